@@ -1,0 +1,65 @@
+// Every image, font, sprite, prepared text and sound of the game, made once
+// at start-up by LoadMedia and reached through these globals. A global stays
+// null (or 0 for sounds) when its file could not be loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace plodix {
+
+struct SpriteLayer;
+struct SpriteSheet;
+struct SpriteQuad;
+struct BitmapFont;
+struct TextObject;
+struct Tween;
+
+extern SpriteLayer* MainLayer;
+extern BitmapFont* LoadingFont;
+extern BitmapFont* MainFont;
+extern BitmapFont* ShadowFont;
+
+extern TextureId SheetTexture;
+extern TextureId BackgroundTexture;
+extern TextureId GridTexture;
+
+extern SpriteSheet* BackgroundSheet;
+extern SpriteSheet* GridSheet;
+extern SpriteSheet* CellSheet;
+extern SpriteSheet* EffectSheet;
+
+extern SpriteQuad* CellSprites[7];
+extern SpriteQuad* EffectSprites[4];
+extern SpriteQuad* ClearBarSprite;
+extern SpriteQuad* GarbageCellSprite;
+extern SpriteQuad* BackgroundSprite;
+extern SpriteQuad* BoardFrameSprite;
+
+extern TextObject* WinnerText;
+extern TextObject* LoserText;
+extern TextObject* LinesValueText;
+extern TextObject* LevelValueText;
+extern Tween* MenuHighlightTween;
+
+extern SoundId SoundAtk1;
+extern SoundId SoundAtk2;
+extern SoundId SoundBreak;
+extern SoundId SoundDamage;
+extern SoundId SoundDeath;
+extern SoundId SoundDmg1;
+extern SoundId SoundDmg2;
+extern SoundId SoundFall;
+extern SoundId SoundMove;
+extern SoundId SoundReady;
+extern SoundId SoundStick;
+extern SoundId SoundKvadex;
+
+// Shows the loading screen, then loads everything above.
+void LoadMedia();
+
+// Plays a sound once (nothing for sound 0).
+void PlaySound(SoundId sound);
+
+}  // namespace plodix

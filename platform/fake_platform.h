@@ -1,0 +1,135 @@
+// Fakes of the platform services for tests and the scripted mode: a clock you
+// set, keys and pads you press, a seeded random source, sounds that record
+// what played, a window that never closes by itself, and a render backend
+// that records every draw call's triangles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/random.h"
+
+namespace plodix {
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t Milliseconds() override { return now; }
+  std::int64_t now = 0;
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  void Snapshot() override { ++snapshots; }
+  bool KeyDown(int code) const override { return code >= 0 && code < 256 && down[code]; }
+  bool AnyKeyDown() const override;
+  void Press(int code) { if (code >= 0 && code < 256) down[code] = true; }
+  void Release(int code) { if (code >= 0 && code < 256) down[code] = false; }
+  void ReleaseAll() { down.fill(false); }
+  std::array<bool, 256> down{};
+  int snapshots = 0;
+};
+
+class FakePads : public Pads {
+ public:
+  bool Available() const override { return available; }
+  bool Read(int slot, PadState* out) override;
+  bool available = true;
+  std::array<bool, 4> connected{};
+  std::array<PadState, 4> state{};
+};
+
+class RecordingAudio : public Audio {
+ public:
+  struct Event {
+    enum Kind { kPlay, kLoop, kStop } kind;
+    SoundId sound;
+  };
+  SoundId Load(const std::string& path) override;
+  void SetVolume(SoundId sound, int percent) override { volumes[sound] = percent; }
+  void Play(SoundId sound, bool loop) override {
+    if (sound) events.push_back({loop ? Event::kLoop : Event::kPlay, sound});
+  }
+  void Stop(SoundId sound) override {
+    if (sound) events.push_back({Event::kStop, sound});
+  }
+  // Path the sound was loaded from ("" for an unknown id).
+  std::string PathOf(SoundId sound) const;
+  // Loads fail for paths whose file does not exist unless acceptAll is set.
+  bool acceptAll = true;
+  std::vector<std::string> paths;  // id n is paths[n - 1]
+  std::map<SoundId, int> volumes;
+  std::vector<Event> events;
+};
+
+class FakeWindow : public Window {
+ public:
+  bool Open(const std::string& t, int w, int h, bool fs) override {
+    title = t; width = w; height = h; fullScreen = fs; opened = true;
+    return true;
+  }
+  bool DisplaySize(int* w, int* h) const override { *w = displayW; *h = displayH; return true; }
+  bool PollCloseRequest() override {
+    ++polls;
+    if (closeRequested) { closeRequested = false; return true; }
+    return false;
+  }
+  std::string title;
+  int width = 0, height = 0, displayW = 1920, displayH = 1080, polls = 0;
+  bool fullScreen = false, opened = false, closeRequested = false;
+};
+
+// Records each draw call; keeps texture pixels so pictures can be checked.
+class RecordingRenderBackend : public RenderBackend {
+ public:
+  struct Texture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  struct DrawCall {
+    TextureId texture;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+  };
+  TextureId CreateTexture(int w, int h, const std::uint8_t* rgba) override;
+  void FreeTexture(TextureId tex) override { textures.erase(tex); }
+  bool TextureSize(TextureId tex, int* w, int* h) const override;
+  void BeginViewport(const Rect& viewport, std::uint32_t clearColor) override;
+  void DrawTriangles(TextureId tex, const Vertex* v, int nv, const int* idx, int ni) override;
+  void Present() override;
+  bool ReadPixels(std::vector<std::uint8_t>*, int*, int*) override { return false; }
+
+  // When false, draw calls are only counted (no copies): for benchmarks.
+  bool keepCalls = true;
+  std::map<TextureId, Texture> textures;
+  std::vector<DrawCall> frame;      // draw calls since the last Present
+  std::vector<DrawCall> lastFrame;  // draw calls of the last presented frame
+  std::vector<std::pair<Rect, std::uint32_t>> viewports;
+  int drawCalls = 0, presents = 0;
+  TextureId nextId = 1;
+};
+
+// All fakes together, installed as the platform for as long as it lives.
+class FakePlatform {
+ public:
+  explicit FakePlatform(std::uint64_t seed = 1);
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  FakeClock clock;
+  SeededRandom random;
+  FakeKeyboard keyboard;
+  FakePads pads;
+  RecordingAudio audio;
+  FakeWindow window;
+  RecordingRenderBackend render;
+
+ private:
+  Platform previous_;
+};
+
+}  // namespace plodix

@@ -1,0 +1,27 @@
+// The game's one random source: a small, fast generator with a fixed
+// algorithm, so a seed gives the same game on every machine and library.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plodix {
+
+class SeededRandom : public Random {
+ public:
+  explicit SeededRandom(std::uint64_t seed = 1) { Seed(seed); }
+  void Seed(std::uint64_t seed);
+  int Range(int lo, int hi) override;
+  void Shuffle(std::vector<int>* list) override;
+  std::uint64_t Next();  // 64 uniform bits (xoshiro256**)
+
+ private:
+  std::uint64_t s_[4];
+};
+
+// A seed from the operating system.
+std::uint64_t OsSeed();
+
+}  // namespace plodix

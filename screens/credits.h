@@ -1,0 +1,9 @@
+// Credits screen.
+#pragma once
+
+namespace plodix {
+
+void BuildCreditsText();
+int CreditsScreen();
+
+}  // namespace plodix

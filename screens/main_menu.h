@@ -1,0 +1,8 @@
+// Main menu.
+#pragma once
+
+namespace plodix {
+
+int MainMenuScreen();
+
+}  // namespace plodix

@@ -1,0 +1,9 @@
+// Options screen.
+#pragma once
+
+namespace plodix {
+
+void SetUpOptionsScreen();
+int OptionsScreen();
+
+}  // namespace plodix

@@ -1,0 +1,8 @@
+// Title screen.
+#pragma once
+
+namespace plodix {
+
+int TitleScreen();
+
+}  // namespace plodix
