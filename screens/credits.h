@@ -1,9 +1,19 @@
-// Credits screen.
+// Credits screen: one prepared markup text, left with any key.
 #pragma once
 
 namespace plodix {
 
+struct TextObject;
+
+extern TextObject* CreditsText;
+
+// Once at start-up, after the media and the options screen.
 void BuildCreditsText();
+
+// Handler of the credits state: 1 when a key was pressed, else 0.
 int CreditsScreen();
+
+// Forgets the text without freeing it (tests).
+void ResetCreditsScreen();
 
 }  // namespace plodix

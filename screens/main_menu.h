@@ -1,8 +1,28 @@
-// Main menu.
+// Main menu: the hub between title, games, options and credits.
 #pragma once
+
+#include <cstdint>
 
 namespace plodix {
 
+struct TextObject;
+
+// Cursor, 0 to 4; kept for the whole run (the game sets it to 0 on return).
+extern std::int64_t MainMenuIndex;
+// Title line plus the animated description of the selected entry; null until
+// built and after a game was started.
+extern TextObject* MenuDescription;
+extern int MenuUpLatch;
+extern int MenuDownLatch;
+
+// (Re)builds MenuDescription for the current MainMenuIndex.
+void BuildMenuDescription();
+
+// Handler of the main-menu state: 0 stay, 1 a game was started, 2 options,
+// 3 credits. "Exit" ends the program through ExitProgram.
 int MainMenuScreen();
+
+// Cursor 0, latches clear, description freed (tests).
+void ResetMainMenu();
 
 }  // namespace plodix
