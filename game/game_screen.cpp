@@ -1,9 +1,9 @@
-// Placeholder until this screen lands: draws nothing and stays.
 #include "game/game_screen.h"
 
 namespace plodix {
 
 void NewGame() {}
-int GameScreen() { return 0; }
+bool GameScreen() { return false; }
+bool HandlePlayerInput(PlayerState&) { return false; }
 
 }  // namespace plodix

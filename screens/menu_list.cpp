@@ -2,10 +2,6 @@
 
 namespace plodix {
 
-MenuList MainMenuEntries = {u"Play solo mode", u"Play VS mode", u"Options", u"Credit", u"Exit"};
-MenuList PauseMenuEntries = {u"Resume", u"Restart", u"Main menu", u"Exit"};
-MenuList GameOverMenuEntries = {u"Rematch", u"Main menu", u"Exit"};
-
 std::int64_t MenuSelection = 0;
 std::int64_t MenuPreviousSelection = 0;
 

@@ -10,11 +10,10 @@
 
 namespace plodix {
 
-using MenuList = std::vector<std::u16string>;
-
-extern MenuList MainMenuEntries;      // "Play solo mode" ... "Exit"
-extern MenuList PauseMenuEntries;     // "Resume", "Restart", "Main menu", "Exit"
-extern MenuList GameOverMenuEntries;  // "Rematch", "Main menu", "Exit"
+// A list of single-line UTF-8 entries, owned by the caller (the lists of the
+// three menus are MainMenuEntries, PauseMenuEntries and GameOverMenuEntries of
+// game/player.h).
+using MenuList = std::vector<std::string>;
 
 extern std::int64_t MenuSelection;
 extern std::int64_t MenuPreviousSelection;

@@ -1,0 +1,99 @@
+// Effects: short tween-driven animations of the game screen (line-clear bars,
+// the four-row banner, attack shots, hard-drop sparks, the squash and rebound
+// of the columns, the garbage jolt, the fall of a lost well and the start
+// countdown). Every effect lives in EffectList; once per frame the game draws
+// them all and then reaps those whose main tween has ended, running their
+// finish procedures, which hand control back to the game or chain the next
+// effect.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace plodix {
+
+struct Tween;
+struct PlayerState;
+
+// Per-effect data: a screen position or a column range, and a count, a pixel
+// offset or (in handle) a sprite or text object, depending on the effect.
+struct EffectItem {
+  float x = 0;
+  float y = 0;
+  std::int64_t value = 0;
+  void* handle = nullptr;
+};
+
+struct Effect;
+using EffectProc = void (*)(Effect* effect);
+
+struct Effect {
+  Tween* mainTween = nullptr;    // owned by this effect; its end ends the effect
+  Tween* secondTween = nullptr;  // optional; never owned by this effect
+  EffectProc draw = nullptr;     // called once per frame while the effect lives
+  void* arg = nullptr;           // usually the PlayerState; null for the countdown
+  EffectProc finish = nullptr;   // called once when the effect is removed
+  std::vector<EffectItem> items;
+  int kind = 0;  // EffectKind, for the state dump and tests
+};
+
+// What an effect shows (used by the state dump and tests).
+enum EffectKind : int {
+  kEffectLineClear = 1,
+  kEffectBanner,
+  kEffectAttackShot,
+  kEffectHardDrop,
+  kEffectSquash,
+  kEffectRebound,
+  kEffectJolt,
+  kEffectDeath,
+  kEffectReady,
+  kEffectGo,
+};
+const char* EffectKindName(int kind);
+
+// The live effects in start order. Elements never move.
+extern std::list<Effect> EffectList;
+
+// Every effect draws itself, in list order.
+void DrawEffects();
+// Removes the effects whose main tween ended (queued in FinishedOwners),
+// running their finish procedures, then empties the queue.
+void ReapFinishedEffects();
+void PauseEffects();
+void ResumeEffects();
+// Removes every effect without running finish procedures and empties
+// FinishedOwners.
+void ClearEffects();
+// Back to the start-up state (tests): the same as ClearEffects.
+void ResetEffects();
+
+// Line-clear bars over the player's clearedRows; the finish collapses them.
+void StartLineClearEffect(PlayerState* player);
+// The rainbow banner of a four-row clear.
+void StartKvadexBannerEffect(PlayerState* player);
+// The shot that flies from x by dx towards the top of the screen.
+void StartAttackShotEffect(PlayerState* player, int x, int dx);
+// Sparks and trail of a hard drop, plus the squash of the columns below.
+void StartHardDropEffect(PlayerState* player);
+// The columns minX..maxX (piece offsets) sink; the rebound follows.
+void StartLandingSquashEffect(PlayerState* player, int minX, int maxX);
+// The whole well jumps when garbage rises.
+void StartGarbageJoltEffect(PlayerState* player);
+// A lost well falls off the screen; then the game-over menu opens.
+void StartDeathEffect(PlayerState* player);
+// "READY ?" then "GO !", which sets the game running and starts the music.
+void StartCountdownEffect();
+
+// The same starters for callers holding a reference.
+inline void StartLineClearEffect(PlayerState& p) { StartLineClearEffect(&p); }
+inline void StartKvadexBannerEffect(PlayerState& p) { StartKvadexBannerEffect(&p); }
+inline void StartAttackShotEffect(PlayerState& p, int x, int dx) {
+  StartAttackShotEffect(&p, x, dx);
+}
+inline void StartHardDropEffect(PlayerState& p) { StartHardDropEffect(&p); }
+inline void StartGarbageJoltEffect(PlayerState& p) { StartGarbageJoltEffect(&p); }
+inline void StartDeathEffect(PlayerState& p) { StartDeathEffect(&p); }
+
+}  // namespace plodix

@@ -1,0 +1,7 @@
+#include "game/game_screen.h"
+
+namespace plodix {
+
+void DrawGame() {}
+
+}  // namespace plodix
