@@ -1,0 +1,79 @@
+#include "input/actions.h"
+
+#include <cmath>
+
+#include "game/player.h"
+#include "input/controllers.h"
+#include "input/settings.h"
+#include "platform/platform.h"
+
+namespace plodix {
+
+int ConfirmLatch = 0;
+
+namespace {
+
+// Held in the current snapshot; a code outside 0..255 (an edited settings
+// file) is never held, and is checked before it is narrowed.
+bool Held(const Keyboard* keyboard, std::int64_t code) {
+  return keyboard && code >= 0 && code <= 255 && keyboard->KeyDown(static_cast<int>(code));
+}
+
+// A player's key code is stored as a float; it is rounded (halves to even)
+// before use, and anything that is not a number in range is never held.
+bool Held(const Keyboard* keyboard, double code) {
+  if (!(code > -0.5 && code < 255.5)) return false;  // also false for NaN
+  return Held(keyboard, static_cast<std::int64_t>(std::nearbyint(code)));
+}
+
+}  // namespace
+
+ActionRecord ReadActions(const PlayerState* player, ActionRecord* into) {
+  ActionRecord record = into ? *into : ActionRecord{};
+  const int padIndex = player ? player->padIndex : 0;
+  PadState pad;
+  if (const PadState* read = ReadPad(Controllers, padIndex)) pad = *read;
+  Keyboard* keyboard = Plat().keyboard;
+  if (keyboard) keyboard->Snapshot();
+  const std::int32_t buttons = pad.buttons;
+  auto button = [buttons](std::int32_t bit) { return (buttons & bit) != 0; };
+  auto set = [&record](GameAction a, bool held) {
+    if (held) record[a] = 1;
+  };
+
+  if (player) {
+    set(GameAction::Up, Held(keyboard, player->keyUp) || pad.thumbLY > 0.8f || button(kPadDpadUp));
+    set(GameAction::Down,
+        Held(keyboard, player->keyDown) || pad.thumbLY < -0.5f || button(kPadDpadDown));
+    set(GameAction::Left,
+        Held(keyboard, player->keyLeft) || pad.thumbLX < -0.5f || button(kPadDpadLeft));
+    set(GameAction::Right,
+        Held(keyboard, player->keyRight) || pad.thumbLX > 0.5f || button(kPadDpadRight));
+    set(GameAction::RotateCW, Held(keyboard, player->keyRotateCW) || button(kPadA));
+    set(GameAction::RotateACW, Held(keyboard, player->keyRotateACW) || button(kPadX));
+    set(GameAction::Hold, Held(keyboard, player->keyHold) || button(kPadY));
+    set(GameAction::Menu, Held(keyboard, std::int64_t{kKeyEscape}));
+  } else {
+    auto either = [&](int p1, int p2) {
+      return Held(keyboard, KeyBindings[p1]) || Held(keyboard, KeyBindings[p2]);
+    };
+    set(GameAction::Up, either(kP1Up, kP2Up) || button(kPadDpadUp));
+    set(GameAction::Down, either(kP1Down, kP2Down) || button(kPadDpadDown));
+    set(GameAction::Left, either(kP1Left, kP2Left) || button(kPadDpadLeft));
+    set(GameAction::Right, either(kP1Right, kP2Right) || button(kPadDpadRight));
+    set(GameAction::Menu, Held(keyboard, std::int64_t{kKeyReturn}) ||
+                              Held(keyboard, std::int64_t{kKeyQ}) ||
+                              button(kPadA | kPadB | kPadX | kPadY | kPadStart));
+  }
+
+  if (into) *into = record;
+  return record;
+}
+
+void ResetInput() {
+  ResetSettings();
+  ResetControllers();
+  ConfirmLatch = 0;
+}
+
+}  // namespace plodix
