@@ -1,0 +1,31 @@
+// Where a falling piece may go: one step left, right or down, a quarter
+// turn, and how far it would fall. The falling piece is not part of the grid,
+// so every test compares the piece's cells with the settled cells.
+#pragma once
+
+#include "game/player.h"
+
+namespace plodix {
+
+constexpr int kMoveLeft = 0;
+constexpr int kMoveRight = 1;
+constexpr int kMoveDown = 2;
+
+// Whether the piece could move one cell in the direction (kMoveLeft,
+// kMoveRight, kMoveDown). Plays SoundMove every time it answers true. Does
+// not move the piece.
+bool CanMove(PlayerState& player, int direction);
+
+// Sets landingRow to the row the pivot would reach dropping straight down.
+void UpdateLandingRow(PlayerState& player);
+
+// Whether a quarter turn is allowed (clockwise 1, counter-clockwise 0). The
+// O never turns; I, S and Z flip between two orientations whatever the
+// argument. No sound.
+bool CanRotate(PlayerState& player, int clockwise);
+
+// Turns the piece and shifts it back into the well; no test (call CanRotate
+// first). The direction comes first.
+void RotatePiece(int clockwise, PlayerState& player);
+
+}  // namespace plodix

@@ -1,0 +1,190 @@
+// The data the game rules work on: the well, the seven pieces, one record per
+// player, the few global game variables and the numbers that tune the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plodix {
+
+struct SpriteQuad;
+struct TextObject;
+
+// --- Pieces --------------------------------------------------------------------
+
+enum PieceId : std::uint8_t {
+  kPieceI = 0,
+  kPieceJ = 1,
+  kPieceL = 2,
+  kPieceS = 3,
+  kPieceZ = 4,
+  kPieceT = 5,
+  kPieceO = 6,
+};
+constexpr int kPieceCount = 7;
+
+// Four cells as offsets: column offsets of cells 0 to 3, then row offsets
+// (positive is down).
+struct PieceShape {
+  std::int8_t x[4];
+  std::int8_t y[4];
+};
+
+// Flat pictures of the pieces for the hold box and the preview, by piece id.
+// Filled by InitGameData; play never reads them.
+extern PieceShape PieceShapes[kPieceCount];
+
+// The orientation a piece has when it enters the well, by piece id. Cell 0 is
+// the pivot at (0, 0). I, J, L, S and Z stand upright, T points up.
+inline constexpr PieceShape kSpawnShapes[kPieceCount] = {
+    {{0, 0, 0, 0}, {0, -2, -1, 1}},   // I
+    {{0, 1, 0, 0}, {0, -1, -1, 1}},   // J
+    {{0, -1, 0, 0}, {0, -1, -1, 1}},  // L
+    {{0, 0, 1, 1}, {0, -1, 0, 1}},    // S
+    {{0, 1, 1, 0}, {0, -1, 0, 1}},    // Z
+    {{0, -1, 1, 0}, {0, 0, 0, -1}},   // T
+    {{0, 1, 1, 0}, {0, -1, 0, -1}},   // O
+};
+
+// The preview pictures (copied into PieceShapes at start-up).
+inline constexpr PieceShape kPreviewShapes[kPieceCount] = {
+    {{0, 2, 1, -1}, {0, 0, 0, 0}},  // I
+    {{0, 1, 1, -1}, {0, 1, 0, 0}},  // J
+    {{0, 1, 1, -1}, {1, 0, 1, 1}},  // L
+    {{0, 1, 0, -1}, {0, 0, 1, 1}},  // S
+    {{0, 1, 0, -1}, {0, 1, 1, 0}},  // Z
+    {{0, -1, 1, 0}, {1, 1, 1, 0}},  // T
+    {{0, 1, 1, 0}, {0, 1, 0, 1}},   // O
+};
+
+// --- The well ------------------------------------------------------------------
+
+// Columns 0-9 are the well; column 10 is never used by the rules. Rows 0-2 are
+// hidden above the well, 3-22 visible, 23 lies below the floor.
+constexpr int kWellColumns = 10;
+constexpr int kGridColumns = 11;
+constexpr int kGridRows = 24;
+constexpr int kFirstVisibleRow = 3;
+constexpr int kFloorRow = 22;
+
+// One grid cell. Occupied exactly when sprite is not null.
+struct Cell {
+  SpriteQuad* sprite = nullptr;
+  std::int64_t offsetY = 0;  // drawing offset written by effects; 0 at rest
+};
+
+// board[column][row].
+using Board = std::array<std::array<Cell, kGridRows>, kGridColumns>;
+
+// --- The player record -------------------------------------------------------
+
+struct PlayerState {
+  std::int8_t pieceX = 0;
+  std::int8_t pieceY = 0;
+  std::int64_t score = 0;
+  std::int64_t attackOut = 0;
+  std::int64_t garbageIn = 0;
+  float comboBonus = 0;
+  TextObject* scoreText = nullptr;
+  std::int8_t landingRow = 0;
+  SpriteQuad* pieceSprite = nullptr;
+  std::uint8_t pieceId = 0;
+  std::uint8_t level = 0;
+  std::int64_t lines = 0;
+  PieceShape cells = {};
+  std::uint8_t flipState = 0;
+  std::int64_t boardX = 0;
+  std::int64_t boardY = 0;
+  std::int64_t boardOffsetX = 0;
+  std::int64_t boardOffsetY = 0;
+  std::int8_t holdId = 0;
+  double keyUp = 0;
+  double keyDown = 0;
+  double keyLeft = 0;
+  double keyRight = 0;
+  double keyRotateCW = 0;
+  double keyRotateACW = 0;
+  double keyHold = 0;
+  std::uint8_t clearing = 0;
+  double repeatAt = 0;
+  std::uint8_t shiftState = 0;
+  std::uint8_t dropLatch = 0;
+  std::uint8_t rotateLatch = 0;
+  std::uint8_t holdLatch = 0;
+  std::uint8_t pauseLatch = 0;
+  std::uint8_t padIndex = 0;
+  std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
+  std::vector<std::uint8_t> queue;        // coming piece ids, next first
+  Board board = {};
+};
+
+extern PlayerState Player1;
+extern PlayerState Player2;
+
+// The other player of a versus game.
+inline PlayerState& Opponent(PlayerState& player) {
+  return &player == &Player1 ? Player2 : Player1;
+}
+
+// --- Global game variables -------------------------------------------------------
+
+extern int GameMode;                // 1 solo, 2 versus
+extern int GameState;               // 0 playing, 1 paused, 2 game over, 3 frozen
+extern std::int64_t FallInterval1;  // gravity period, ms
+extern std::int64_t FallInterval2;
+extern std::int64_t LastFall1;  // clock time of the last gravity or soft-drop step
+extern std::int64_t LastFall2;
+extern int PauseMenuIndex;     // 0..3
+extern int GameOverMenuIndex;  // 0..2
+extern std::uint8_t BobCounter;
+
+constexpr int kModeSolo = 1;
+constexpr int kModeVersus = 2;
+constexpr int kStatePlaying = 0;
+constexpr int kStatePaused = 1;
+constexpr int kStateGameOver = 2;
+constexpr int kStateFrozen = 3;
+
+// --- Menu entries and the bag source -----------------------------------------
+
+extern std::vector<std::string> MainMenuEntries;      // "Play solo mode" ... "Exit"
+extern std::vector<std::string> PauseMenuEntries;     // "Resume" ... "Exit"
+extern std::vector<std::string> GameOverMenuEntries;  // "Rematch" ... "Exit"
+extern std::vector<int> PieceIds;                     // 0..6, the source of every bag
+
+// --- Tuning constants ------------------------------------------------------------
+
+constexpr int kCellSize = 26;         // well and hold box
+constexpr int kPreviewCellSize = 15;  // next-piece preview
+constexpr int kPreviewPieces = 5;
+constexpr int kSoloBoardX = 500;
+constexpr int kVersusBoardX1 = 150;
+constexpr int kVersusBoardX2 = 800;
+constexpr int kBoardY = 100;
+constexpr int kSpawnX = 4;
+constexpr int kSpawnY = 2;
+constexpr int kTopOutRow = 2;      // a cell locked here ...
+constexpr int kTopOutColumnA = 4;  // ... in one of these columns ends the game
+constexpr int kTopOutColumnB = 5;
+constexpr int kStartFallInterval = 1000;  // ms
+constexpr int kLevelSpeedUp = 50;         // ms shorter per solo level, no lower limit
+constexpr int kLinesPerLevel = 10;
+constexpr int kClearPoints[5] = {0, 40, 100, 300, 1200};  // by rows cleared, x (level + 1)
+constexpr int kHardDropPointsPerRow = 2;
+constexpr int kRepeatFirstDelay = 300;  // ms from the press to the first repeat
+constexpr int kRepeatInterval = 100;    // ms between later repeats
+constexpr int kBagRefillAt = 7;         // a bag is appended when this many ids remain
+constexpr int kMaxGarbageRise = 4;      // rows risen per lock at most
+constexpr float kComboStep = 0.2f;      // attack bonus per consecutive clearing lock
+constexpr int kGhostMinLandingRow = 4;  // ghost drawn only while landingRow is above this
+constexpr int kGhostAlphaSolo = 120;
+constexpr int kGhostAlphaVersus = 150;
+
+// Start-up state of the game data: fills the menu lists, PieceIds and
+// PieceShapes, zero-fills both player records (empty lists and grid) and the
+// global game variables. Tests call it to start clean.
+void InitGameData();
+
+}  // namespace plodix

@@ -1,0 +1,22 @@
+// Versus attacks: each clear cancels garbage waiting against the clearing
+// player and sends the rest to the opponent; waiting garbage rises when its
+// owner locks a piece that clears nothing.
+#pragma once
+
+#include "game/player.h"
+
+namespace plodix {
+
+// Attack value of a clear of rows rows with the given combo bonus:
+// floor(rows * (1 + comboBonus)) in double precision.
+std::int64_t AttackValue(int rows, float comboBonus);
+
+// The attack step of a clearing lock of rows rows (rows >= 1) in versus mode:
+// cancels waiting garbage, sends the rest to the opponent, raises comboBonus.
+void AttackStep(PlayerState& player, int rows);
+
+// Raises up to four waiting garbage rows into the player's well; pushing
+// blocks out of the top visible rows ends the player's game.
+void RaiseGarbage(PlayerState& player);
+
+}  // namespace plodix
