@@ -1,5 +1,8 @@
 #include "app/media.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace plodix {
 
 SpriteLayer* MainLayer = nullptr;
@@ -44,6 +47,13 @@ SoundId SoundKvadex = 0;
 
 // Filled in when the media set lands.
 void LoadMedia() {}
+
+std::string MediaPath(std::string_view name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
 
 void PlaySound(SoundId sound) {
   if (sound && Plat().audio) Plat().audio->Play(sound, false);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -58,6 +60,13 @@ extern SoundId SoundKvadex;
 
 // Shows the loading screen, then loads everything above.
 void LoadMedia();
+
+// The path to open for a media file named as the game names it
+// ("Media/Sheet.png"; a backslash counts as "/"): the name itself when it
+// exists from the current directory, else the same name beside the
+// executable, else under ../share/plodix beside it (an installed game). When
+// found nowhere the name comes back with "/" separators only.
+std::string MediaPath(std::string_view name);
 
 // Plays a sound once (nothing for sound 0).
 void PlaySound(SoundId sound);
