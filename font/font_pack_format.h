@@ -1,0 +1,38 @@
+// Member names of a font pack's JSON description, shared by the loader and by
+// anything that writes packs (tests, the media generator).
+#pragma once
+
+namespace plodix::fontpack {
+
+inline constexpr const char* kName = "Name";
+inline constexpr const char* kSize = "Size";
+inline constexpr const char* kShadow = "Shadow";
+inline constexpr const char* kShadowX = "ShadowX";
+inline constexpr const char* kShadowY = "ShadowY";
+inline constexpr const char* kColor = "Color";
+inline constexpr const char* kShadowColor = "ShadowColor";
+inline constexpr const char* kBackGroundColor = "BackGroundColor";
+inline constexpr const char* kFntAlpha = "FntAlpha";
+inline constexpr const char* kShadowAlpha = "ShadowAlpha";
+inline constexpr const char* kString = "String";
+inline constexpr const char* kHeight = "Height";
+inline constexpr const char* kWidth = "Width";
+inline constexpr const char* kFlag = "Flag";
+inline constexpr const char* kMargeUp = "MargeUp";
+inline constexpr const char* kMargeDown = "MargeDown";
+inline constexpr const char* kMargeLeft = "MargeLeft";
+inline constexpr const char* kMargeRight = "MargeRight";
+inline constexpr const char* kMaxValue = "MaxValue";
+inline constexpr const char* kChardata = "Chardata";
+
+// Members of each glyph record under Chardata.
+inline constexpr const char* kCharX = "X";
+inline constexpr const char* kCharY = "Y";
+inline constexpr const char* kCharWidth = "Width";
+inline constexpr const char* kCharHeight = "Height";
+
+// Bounds the loader applies before allocating.
+inline constexpr long long kMaxDescriptionBytes = 16ll << 20;
+inline constexpr long long kMaxAtlasBytes = 64ll << 20;
+
+}  // namespace plodix::fontpack
