@@ -1,11 +1,162 @@
 #include "game/lock.h"
 
+#include <algorithm>
+#include <string>
+
+#include "app/media.h"
+#include "effects/effects.h"
+#include "font/bitmap_font.h"
+#include "font/text_object.h"
+#include "game/movement.h"
+#include "game/versus.h"
+#include "screens/menu_list.h"
+
 namespace plodix {
 
-bool LockPiece(PlayerState&) { return true; }
-void ClearLines(PlayerState&) {}
-void CollapseClearedRows(PlayerState&) {}
-void UpdateScoreText(PlayerState&) {}
-float ScoreTextScale(const std::function<int(float)>&) { return 0.7f; }
+namespace {
+
+// A small counter display of the solo HUD (lines or level), made anew.
+TextObject* RemakeCounterText(TextObject* old, int y, std::int64_t value) {
+  FreeTextObject(old);
+  TextObject* text = CreateTextObject(300, y, 160, 60, 2);
+  if (text && MainFont) AddTextObjectText(text, MainFont, std::to_string(value), 0.33f, 255, -1);
+  return text;
+}
+
+bool PieceOverlapsSettled(const PlayerState& player) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = player.pieceX + player.cells.x[i];
+    const int r = player.pieceY + player.cells.y[i];
+    if (c < 0 || c >= kWellColumns || r < 0 || r >= kGridRows) continue;
+    if (player.board[c][r].sprite != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ShowGameOver(PlayerState& loser) {
+  if (GameMode == kModeVersus) {
+    PlayerState& winner = Opponent(loser);
+    if (LoserText) {
+      MoveTextObject(LoserText, static_cast<int>(loser.boardX), static_cast<int>(loser.boardY), 0);
+    }
+    if (WinnerText) {
+      MoveTextObject(WinnerText, static_cast<int>(winner.boardX), static_cast<int>(winner.boardY),
+                     0);
+    }
+  }
+  GameOverMenuIndex = 0;
+  SelectMenuEntry(0, false);
+  GameState = kStateFrozen;
+  StartDeathEffect(loser);
+}
+
+bool LockPiece(PlayerState& player) {
+  PlaySound(SoundStick);
+  for (int i = 0; i < 4; ++i) {
+    const int c = player.pieceX + player.cells.x[i];
+    const int r = player.pieceY + player.cells.y[i];
+    // A cell outside the grid (only possible above it) has nowhere to go.
+    if (c < 0 || c >= kWellColumns || r < 0 || r >= kGridRows) continue;
+    player.board[c][r].sprite = player.pieceSprite;
+    if ((c == kTopOutColumnA || c == kTopOutColumnB) && r == kTopOutRow) {
+      ShowGameOver(player);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ClearLines(PlayerState& player) {
+  player.clearedRows.clear();
+  for (int i = 0; i < 4; ++i) {
+    const int r = player.pieceY + player.cells.y[i];
+    if (r < 0 || r >= kGridRows) continue;
+    if (std::find(player.clearedRows.begin(), player.clearedRows.end(), r) !=
+        player.clearedRows.end()) {
+      continue;
+    }
+    bool full = true;
+    for (int c = 0; c < kWellColumns && full; ++c) full = player.board[c][r].sprite != nullptr;
+    if (!full) continue;
+    for (int c = 0; c < kWellColumns; ++c) player.board[c][r].sprite = nullptr;
+    player.clearedRows.push_back(static_cast<std::uint8_t>(r));
+  }
+  const int n = static_cast<int>(player.clearedRows.size());
+  if (n > 0) {
+    player.lines += n;
+    player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
+    if (n == 4) StartKvadexBannerEffect(player);
+    if (GameMode == kModeSolo) {
+      LinesValueText = RemakeCounterText(LinesValueText, 340, player.lines);
+      // The level counter stops at its largest value instead of wrapping.
+      if (player.lines / kLinesPerLevel > player.level && player.level < 255) {
+        ++player.level;
+        LevelValueText = RemakeCounterText(LevelValueText, 440, player.level);
+        FallInterval1 -= kLevelSpeedUp;
+      }
+    } else {
+      AttackStep(player, n);
+    }
+    std::sort(player.clearedRows.begin(), player.clearedRows.end(),
+              [](std::uint8_t a, std::uint8_t b) { return a > b; });
+    StartLineClearEffect(player);
+    player.clearing = 1;
+  } else {
+    if (player.garbageIn != 0) RaiseGarbage(player);
+    player.comboBonus = 0;
+  }
+}
+
+void CollapseClearedRows(PlayerState& player) {
+  // clearedRows is bottom first; each run of adjacent rows moves everything
+  // above it down by its length, runs below having already moved it.
+  const auto& rows = player.clearedRows;
+  int movedBelow = 0;
+  std::size_t i = 0;
+  while (i < rows.size()) {
+    std::size_t j = i + 1;
+    while (j < rows.size() && rows[j] + 1 == rows[j - 1]) ++j;
+    const int k = static_cast<int>(j - i);
+    const int b = rows[i] + movedBelow;
+    if (b < kGridRows && k <= b + 1) {
+      for (int t = b; t >= k; --t) {
+        for (int c = 0; c < kWellColumns; ++c)
+          player.board[c][t].sprite = player.board[c][t - k].sprite;
+      }
+      for (int t = 0; t < k; ++t) {
+        for (int c = 0; c < kWellColumns; ++c) player.board[c][t].sprite = nullptr;
+      }
+    }
+    movedBelow += k;
+    i = j;
+  }
+  player.clearing = 0;
+  // A piece that fell into the gaps meanwhile would now share cells with the
+  // settled ones that moved down: lift it row by row until it is free.
+  for (int lifts = 0; lifts < kGridRows + 4 && PieceOverlapsSettled(player); ++lifts) {
+    --player.pieceY;
+  }
+  UpdateLandingRow(player);
+}
+
+float ScoreTextScale(const std::function<int(float)>& widthAtScale) {
+  float scale = 0.7f;
+  // Bounded: a measure that never falls below the limit stops at 0.1.
+  for (int steps = 0; steps < 6 && widthAtScale(scale) >= 250; ++steps) scale -= 0.1f;
+  return scale;
+}
+
+void UpdateScoreText(PlayerState& player) {
+  const std::string digits = std::to_string(player.score);
+  const std::u16string wide(digits.begin(), digits.end());
+  const float scale = ScoreTextScale([&](float s) { return TextWidth(MainFont, wide, s); });
+  FreeTextObject(player.scoreText);
+  player.scoreText = CreateTextObject(static_cast<int>(player.boardX), 615, 260, 100, 2);
+  if (player.scoreText && ShadowFont) {
+    AddTextObjectText(player.scoreText, ShadowFont, digits, scale, 255, -1);
+  }
+}
 
 }  // namespace plodix

@@ -21,6 +21,11 @@ void ClearLines(PlayerState& player);
 // A falling piece that the moved cells now overlap is lifted until it is free.
 void CollapseClearedRows(PlayerState& player);
 
+// Ends the game lost by this player: in versus mode shows "LOSER" over its
+// well and "WINNER" over the other, selects the first game-over entry,
+// freezes the game and lets the well fall away.
+void ShowGameOver(PlayerState& loser);
+
 // Rebuilds scoreText from score, shrinking the text until it fits 250 px.
 void UpdateScoreText(PlayerState& player);
 

@@ -1,10 +1,119 @@
 #include "game/movement.h"
 
+#include "app/media.h"
+
 namespace plodix {
 
-bool CanMove(PlayerState&, int) { return false; }
-void UpdateLandingRow(PlayerState& player) { player.landingRow = player.pieceY; }
-bool CanRotate(PlayerState&, int) { return false; }
-void RotatePiece(int, PlayerState&) {}
+namespace {
+
+bool Occupied(const PlayerState& player, int column, int row) {
+  return player.board[column][row].sprite != nullptr;
+}
+
+// I, S and Z only flip between two orientations.
+bool Flips(int pieceId) { return pieceId == kPieceI || pieceId == kPieceS || pieceId == kPieceZ; }
+
+// The turned offsets of one cell.
+void TurnOffset(int clockwise, int x, int y, int* nx, int* ny) {
+  if (clockwise) {
+    *nx = -y;
+    *ny = x;
+  } else {
+    *nx = y;
+    *ny = -x;
+  }
+}
+
+}  // namespace
+
+bool CanMove(PlayerState& player, int direction) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = player.pieceX + player.cells.x[i];
+    const int r = player.pieceY + player.cells.y[i];
+    // The piece always lies in columns 0-9 and rows up to 23; a record that
+    // broke that is held where it is rather than read outside the grid.
+    if (c < 0 || c >= kWellColumns || r >= kGridRows) return false;
+    switch (direction) {
+      case kMoveLeft:
+        if (c <= 0) return false;
+        if (r >= 0 && Occupied(player, c - 1, r)) return false;
+        break;
+      case kMoveRight:
+        if (c >= kWellColumns - 1) return false;
+        if (r >= 0 && Occupied(player, c + 1, r)) return false;
+        break;
+      case kMoveDown:
+        if (r >= 0 && (r >= kFloorRow || Occupied(player, c, r + 1))) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  PlaySound(SoundMove);
+  return true;
+}
+
+void UpdateLandingRow(PlayerState& player) {
+  const std::int8_t remembered = player.pieceY;
+  while (CanMove(player, kMoveDown)) ++player.pieceY;
+  player.landingRow = player.pieceY;
+  player.pieceY = remembered;
+}
+
+bool CanRotate(PlayerState& player, int clockwise) {
+  if (player.pieceId == kPieceO) return false;
+  if (Flips(player.pieceId)) clockwise = player.flipState == 0 ? 1 : 0;
+  // The turned cells, tested at their own place and, when the turn pokes out
+  // of a side wall, also at the place the shift back into the well gives:
+  // a turn next to a wall must not bring cells onto settled ones.
+  int tx[4], ty[4];
+  int shift = 0;
+  for (int i = 0; i < 4; ++i) {
+    TurnOffset(clockwise, player.cells.x[i], player.cells.y[i], &tx[i], &ty[i]);
+    int column = player.pieceX + tx[i];
+    int row = player.pieceY + ty[i];
+    if (i > 0 && shift == 0) {
+      if (column > kWellColumns - 1)
+        shift = column - (kWellColumns - 1);
+      else if (column < 0)
+        shift = column;
+    }
+    if (column < 0) column = 0;
+    if (column > kWellColumns - 1) column = kWellColumns - 1;
+    if (row < 0) row = 0;
+    if (row > kFloorRow) return false;
+    if (Occupied(player, column, row)) return false;
+  }
+  if (shift != 0) {
+    for (int i = 0; i < 4; ++i) {
+      const int column = player.pieceX - shift + tx[i];
+      const int row = player.pieceY + ty[i];
+      if (column < 0 || column > kWellColumns - 1) return false;
+      if (row >= 0 && Occupied(player, column, row)) return false;
+    }
+  }
+  return true;
+}
+
+void RotatePiece(int clockwise, PlayerState& player) {
+  if (Flips(player.pieceId)) {
+    player.flipState = 1 - player.flipState;
+    clockwise = player.flipState == 1 ? 1 : 0;
+  }
+  int shift = 0;
+  for (int i = 1; i < 4; ++i) {
+    int nx, ny;
+    TurnOffset(clockwise, player.cells.x[i], player.cells.y[i], &nx, &ny);
+    player.cells.x[i] = static_cast<std::int8_t>(nx);
+    player.cells.y[i] = static_cast<std::int8_t>(ny);
+    const int c = player.pieceX + nx;
+    if (c > kWellColumns - 1 && shift == 0) {
+      shift = c - (kWellColumns - 1);
+    } else if (c < 0 && shift == 0) {
+      shift = c;
+    }
+  }
+  player.pieceX = static_cast<std::int8_t>(player.pieceX - shift);
+}
 
 }  // namespace plodix

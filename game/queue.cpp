@@ -1,9 +1,98 @@
 #include "game/queue.h"
 
+#include "app/media.h"
+#include "game/movement.h"
+#include "platform/platform.h"
+
 namespace plodix {
 
-void AppendBag(PlayerState&) {}
-void SpawnNextPiece(PlayerState&) {}
-bool HoldPiece(PlayerState&) { return false; }
+namespace {
+
+// Brings a piece in with its spawn orientation.
+void TakePiece(PlayerState& player, int pieceId) {
+  player.pieceId = static_cast<std::uint8_t>(pieceId);
+  player.pieceSprite = CellSprites[pieceId];
+  player.flipState = 0;
+  player.cells = kSpawnShapes[pieceId];
+}
+
+}  // namespace
+
+void AppendBag(PlayerState& player) {
+  std::vector<int> bag = PieceIds;
+  if (Plat().random) Plat().random->Shuffle(&bag);
+  for (int id : bag) player.queue.push_back(static_cast<std::uint8_t>(id));
+}
+
+void SpawnNextPiece(PlayerState& player) {
+  // An empty queue (never after a new game) gets a bag rather than reading
+  // past its end.
+  if (player.queue.empty()) AppendBag(player);
+  if (player.queue.empty()) return;
+  int id = player.queue.front();
+  player.queue.erase(player.queue.begin());
+  if (player.queue.size() == static_cast<std::size_t>(kBagRefillAt)) AppendBag(player);
+  if (id >= kPieceCount) id = 0;
+  TakePiece(player, id);
+  player.pieceX = kSpawnX;
+  player.pieceY = kSpawnY;
+  UpdateLandingRow(player);
+  if (player.shiftState == 1) player.shiftState = 2;
+}
+
+namespace {
+
+// The pivot column after moving it at most one column so that a piece of
+// this shape lies inside the side walls.
+int PulledInsideWalls(int pieceX, const PieceShape& cells) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = pieceX + cells.x[i];
+    if (c < 0) return pieceX + 1;
+    if (c > kWellColumns - 1) return pieceX - 1;
+  }
+  return pieceX;
+}
+
+// Whether a piece of this shape at this pivot lies on free cells above the
+// floor.
+bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = pieceX + cells.x[i];
+    const int r = pieceY + cells.y[i];
+    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
+    if (r >= 0 && board[c][r].sprite != nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HoldPiece(PlayerState& player) {
+  // The brought-in piece is tried first: one that would lie on settled cells
+  // or below the floor is refused and nothing changes, not even the queue.
+  int incoming = player.holdId;
+  if (incoming < 0) incoming = player.queue.empty() ? -1 : player.queue.front();
+  if (incoming < 0 || incoming >= kPieceCount) return false;
+  const PieceShape& shape = kSpawnShapes[incoming];
+  if (!FitsAt(player.board, PulledInsideWalls(player.pieceX, shape), player.pieceY, shape)) {
+    return false;
+  }
+
+  if (player.holdId < 0) {
+    const std::int8_t x = player.pieceX;
+    const std::int8_t y = player.pieceY;
+    player.holdId = static_cast<std::int8_t>(player.pieceId);
+    SpawnNextPiece(player);
+    player.pieceX = x;
+    player.pieceY = y;
+  } else {
+    const int held = player.holdId;
+    player.holdId = static_cast<std::int8_t>(player.pieceId);
+    TakePiece(player, held);
+  }
+  player.pieceX = static_cast<std::int8_t>(PulledInsideWalls(player.pieceX, player.cells));
+  UpdateLandingRow(player);
+  return true;
+}
 
 }  // namespace plodix

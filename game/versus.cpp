@@ -1,9 +1,65 @@
 #include "game/versus.h"
 
+#include <cmath>
+
+#include "app/media.h"
+#include "effects/effects.h"
+#include "game/lock.h"
+#include "platform/platform.h"
+
 namespace plodix {
 
-std::int64_t AttackValue(int, float) { return 0; }
-void AttackStep(PlayerState&, int) {}
-void RaiseGarbage(PlayerState&) {}
+std::int64_t AttackValue(int rows, float comboBonus) {
+  return static_cast<std::int64_t>(
+      std::floor(static_cast<double>(rows) * (1.0 + static_cast<double>(comboBonus))));
+}
+
+void AttackStep(PlayerState& player, int rows) {
+  PlayerState& opponent = Opponent(player);
+  const bool first = &player == &Player1;
+  const std::int64_t a = AttackValue(rows, player.comboBonus);
+  // Shots start over the player's own well (player 2's from its right edge).
+  const int shotX = static_cast<int>(first ? player.boardX : player.boardX + 200);
+  if (player.garbageIn != 0) {
+    player.garbageIn -= a;
+    StartAttackShotEffect(player, shotX, first ? 200 : -200);
+    if (player.garbageIn < 0) {
+      player.attackOut += -player.garbageIn;
+      player.garbageIn = 0;
+    }
+  } else {
+    player.attackOut += a;
+  }
+  if (player.attackOut != 0) {
+    opponent.garbageIn += player.attackOut;
+    player.attackOut = 0;
+    StartAttackShotEffect(player, shotX, static_cast<int>(opponent.boardX - player.boardX));
+  }
+  player.comboBonus += kComboStep;
+}
+
+void RaiseGarbage(PlayerState& player) {
+  const int k =
+      static_cast<int>(player.garbageIn < kMaxGarbageRise ? player.garbageIn : kMaxGarbageRise);
+  if (k <= 0) return;
+  bool pushedOut = false;
+  for (int t = kFirstVisibleRow; t < kFirstVisibleRow + k; ++t) {
+    for (int j = 0; j < kWellColumns; ++j) pushedOut |= player.board[j][t].sprite != nullptr;
+  }
+  for (int t = kFirstVisibleRow; t < kGridRows; ++t) {
+    if (t + k <= kFloorRow) {
+      for (int j = 0; j < kWellColumns; ++j)
+        player.board[j][t].sprite = player.board[j][t + k].sprite;
+    } else {
+      const int hole = Plat().random ? Plat().random->Range(0, kWellColumns - 1) : 0;
+      for (int j = 0; j < kWellColumns; ++j) {
+        player.board[j][t].sprite = j == hole ? nullptr : GarbageCellSprite;
+      }
+    }
+  }
+  StartGarbageJoltEffect(player);
+  player.garbageIn -= k;
+  if (pushedOut) ShowGameOver(player);
+}
 
 }  // namespace plodix
