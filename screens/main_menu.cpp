@@ -1,4 +1,20 @@
+// The main menu: the title line with an animated description of the selected
+// entry, and the five-entry menu list. Up and Down move the cursor one entry
+// per press; the menu action starts a game, opens the options or the credits,
+// or ends the program.
 #include "screens/main_menu.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/media.h"
+#include "font/text_object.h"
+#include "game/game_screen.h"
+#include "game/player.h"
+#include "input/actions.h"
+#include "scene/scene.h"
+#include "screens/menu_list.h"
 
 namespace plodix {
 
@@ -7,8 +23,91 @@ TextObject* MenuDescription = nullptr;
 int MenuUpLatch = 0;
 int MenuDownLatch = 0;
 
-void BuildMenuDescription() {}
-int MainMenuScreen() { return 0; }
+namespace {
+
+constexpr std::int64_t kLastEntry = 4;
+
+struct EntryLook {
+  std::string_view description;
+  bool setsShake;
+  float shakeStep;
+  float shakeAmplitude;
+};
+
+// Description line of each entry, and the shake settings it sets first.
+constexpr std::array<EntryLook, 5> kEntries = {{
+    {"${wave} Classic mode", false, 0, 0},
+    {"${wave} Versus mode", false, 0, 0},
+    {"${shake} Game & display setting", true, 1, 10},
+    {"${blink} See credit", false, 0, 0},
+    {"${shake} Will you realy leave me ?", true, 1, 1},
+}};
+
+}  // namespace
+
+void BuildMenuDescription() {
+  FreeTextObject(MenuDescription);
+  MenuDescription = CreateTextObject(0, 0, 1280, 500, 1);
+  AddTextObjectLine(MenuDescription, MainFont, "PLODIX 2", 1.0f, 255, -1);
+  const std::int64_t index = MainMenuIndex < 0            ? 0
+                             : MainMenuIndex > kLastEntry ? kLastEntry
+                                                          : MainMenuIndex;
+  const EntryLook& entry = kEntries[index];
+  if (entry.setsShake) SetShakeEffect(entry.shakeStep, entry.shakeAmplitude);
+  AddTextObjectText(MenuDescription, MainFont, entry.description, 0.6f, 255, -1);
+}
+
+int MainMenuScreen() {
+  if (!MenuDescription) BuildMenuDescription();
+  // What is queued below shows with the next frame's render.
+  RenderScene();
+  DrawTextObject(MenuDescription);
+  DrawMenuList(MainMenuEntries, 850, 450);
+
+  const ActionRecord actions = ReadActions(nullptr);
+  if (actions[GameAction::Up] && !MenuUpLatch) {
+    if (MainMenuIndex > 0) {
+      --MainMenuIndex;
+      SelectMenuEntry(MainMenuIndex, true);
+      BuildMenuDescription();
+    }
+    MenuUpLatch = 1;
+  }
+  if (actions[GameAction::Down] && !MenuDownLatch) {
+    if (MainMenuIndex < kLastEntry) {
+      ++MainMenuIndex;
+      SelectMenuEntry(MainMenuIndex, true);
+      BuildMenuDescription();
+    }
+    MenuDownLatch = 1;
+  }
+  if (actions[GameAction::Menu] && !ConfirmLatch) {
+    switch (MainMenuIndex) {
+      case 0:
+      case 1:
+        GameMode = static_cast<int>(MainMenuIndex) + 1;
+        NewGame();
+        FreeTextObject(MenuDescription);
+        MenuDescription = nullptr;
+        return 1;
+      case 2:
+        ConfirmLatch = 1;
+        return 2;
+      case 3:
+        ConfirmLatch = 1;
+        return 3;
+      case 4:
+        ExitProgram();
+        return 0;
+      default:
+        break;
+    }
+  }
+  if (!actions[GameAction::Up]) MenuUpLatch = 0;
+  if (!actions[GameAction::Down]) MenuDownLatch = 0;
+  if (!actions[GameAction::Menu]) ConfirmLatch = 0;
+  return 0;
+}
 
 void ResetMainMenu() {
   MainMenuIndex = 0;

@@ -1,4 +1,17 @@
+// The options screen: the window size (one of four) and full screen or
+// windowed, each shown as a picture cut from Options.png that slides to the
+// new picture with an overshooting ease when the value changes. The choices
+// are written to the settings file on "Back" and apply at the next start.
 #include "screens/options.h"
+
+#include <cmath>
+
+#include "app/media.h"
+#include "font/bitmap_font.h"
+#include "input/actions.h"
+#include "input/settings.h"
+#include "scene/scene.h"
+#include "tween/tween.h"
 
 namespace plodix {
 
@@ -14,8 +27,108 @@ std::int64_t OptionsCursor = 0;
 int OptionsUpLatch = 0;
 int OptionsDownLatch = 0;
 
-void SetUpOptionsScreen() {}
-int OptionsScreen() { return 0; }
+namespace {
+
+constexpr int kSizePictureWidth = 320;
+constexpr int kSwitchPictureWidth = 100;
+constexpr int kPictureHeight = 100;
+constexpr int kPictureX = 700;
+
+int RoundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Left edge of the strip cut from the picture row: the chosen picture once
+// the slide is over, else sliding in from one picture width to its left.
+int StripLeft(Tween* slide, std::int64_t choice, int pictureWidth) {
+  const int value = RoundHalfEven(TweenValue(slide));
+  const int target = static_cast<int>(choice) * pictureWidth;
+  if (value == static_cast<int>(TweenFinished)) return target;
+  return value + target - pictureWidth;
+}
+
+// Shows the strip [left, left + width) of a picture row at (x, y). Whatever
+// of the strip lies outside the image (at the start of a slide from the left
+// and where the ease overshoots the ends) is left transparent.
+void DisplayStrip(SpriteQuad* quad, int left, int top, int width, int x, int y) {
+  if (!quad) return;
+  int from = left;
+  int to = left + width;
+  int imageWidth = 0, imageHeight = 0;
+  if (Plat().render->TextureSize(OptionsTexture, &imageWidth, &imageHeight)) {
+    if (from < 0) from = 0;
+    if (to > imageWidth) to = imageWidth;
+  }
+  if (to <= from) return;
+  ClipSprite(quad, static_cast<float>(from), static_cast<float>(top), static_cast<float>(to - from),
+             static_cast<float>(kPictureHeight));
+  ZoomSprite(quad, to - from, kPictureHeight);
+  DisplaySprite(quad, x + (from - left), y, 0, 0);
+}
+
+void DrawEntry(std::u16string_view text, int x, int y, bool selected) {
+  DrawText(MainFont, x, y, text, selected ? 0.6f : 0.4f, 255, -1, 0, 0.0f);
+}
+
+}  // namespace
+
+void SetUpOptionsScreen() {
+  OptionsTexture = LoadTextureImage(MediaPath("Media/Options.png"));
+  OptionsSheet = CreateSpriteSheet(MainLayer, OptionsTexture, 3, 2, 1);
+  ResolutionSprite = CreateSprite(kSizePictureWidth, kPictureHeight, OptionsSheet);
+  ClipSprite(ResolutionSprite, 0, 0, kSizePictureWidth, kPictureHeight);
+  FullScreenSprite = CreateSprite(kSwitchPictureWidth, kPictureHeight, OptionsSheet);
+  ClipSprite(FullScreenSprite, 0, kPictureHeight, kSwitchPictureWidth, kPictureHeight);
+  ResolutionSlideTween = StartTween("easeInOutBack", 0, kSizePictureWidth, 500, nullptr);
+  FullScreenSlideTween = StartTween("easeInOutBack", 0, kSwitchPictureWidth, 500, nullptr);
+  WindowedChoice = FullScreenAtStart ? 0 : 1;
+  ResolutionIndex = ResolutionIndexOf(StoredWidth);
+}
+
+int OptionsScreen() {
+  const int resolutionLeft = StripLeft(ResolutionSlideTween, ResolutionIndex, kSizePictureWidth);
+  const int switchLeft = StripLeft(FullScreenSlideTween, WindowedChoice, kSwitchPictureWidth);
+
+  DrawText(MainFont, 422, 10, u"OPTIONS", 1.0f, 255, -1, 0, 0.0f);
+  DrawEntry(u"Resolution", 100, 200, OptionsCursor == 0);
+  DrawEntry(u"Full Screen", 100, 300, OptionsCursor == 1);
+  DrawEntry(u"Back", OptionsCursor == 2 ? 576 : 598, 600, OptionsCursor == 2);
+
+  DisplayStrip(ResolutionSprite, resolutionLeft, 0, kSizePictureWidth, kPictureX, 200);
+  DisplayStrip(FullScreenSprite, switchLeft, kPictureHeight, kSwitchPictureWidth, kPictureX, 300);
+  RenderScene();
+
+  const ActionRecord actions = ReadActions(nullptr);
+  if (actions[GameAction::Up] && !OptionsUpLatch) {
+    if (OptionsCursor > 0) --OptionsCursor;
+    OptionsUpLatch = 1;
+  }
+  if (actions[GameAction::Down] && !OptionsDownLatch) {
+    if (OptionsCursor < 2) ++OptionsCursor;
+    OptionsDownLatch = 1;
+  }
+  if (actions[GameAction::Menu] && !ConfirmLatch) {
+    switch (OptionsCursor) {
+      case 0:
+        RestartTween(ResolutionSlideTween);
+        ResolutionIndex = ResolutionIndex >= 3 ? 0 : ResolutionIndex + 1;
+        ConfirmLatch = 1;
+        break;
+      case 1:
+        RestartTween(FullScreenSlideTween);
+        WindowedChoice = 1 - WindowedChoice;
+        ConfirmLatch = 1;
+        break;
+      default:
+        SaveDisplaySettings(static_cast<int>(ResolutionIndex), WindowedChoice == 0 ? 1 : 0);
+        OptionsCursor = 0;
+        ConfirmLatch = 1;
+        return 1;
+    }
+  }
+  if (!actions[GameAction::Up]) OptionsUpLatch = 0;
+  if (!actions[GameAction::Down]) OptionsDownLatch = 0;
+  if (!actions[GameAction::Menu]) ConfirmLatch = 0;
+  return 0;
+}
 
 void ResetOptionsScreen() {
   OptionsTexture = 0;
