@@ -1,5 +1,7 @@
 #include "scene/scene.h"
 
+#include <png.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -253,7 +255,54 @@ int RenderScene() {
   return 0;
 }
 
-TextureId LoadTextureImage(const std::string&) { return 0; }
-TextureId CatchTextureImage(const void*, std::size_t) { return 0; }
+namespace {
+
+// Largest image accepted: a side of 16384 texels and 64 MiB of pixels.
+constexpr png_uint_32 kMaxImageSide = 16384;
+constexpr std::size_t kMaxImageBytes = std::size_t{64} << 20;
+
+// Finishes a decode begun on image: bounds its size, decodes to RGBA8 and
+// uploads. libpng's simplified API reports damaged or truncated data as a
+// failed call (it keeps its own error jump), so nothing here can crash.
+TextureId FinishTexture(png_image* image) {
+  if (image->width == 0 || image->height == 0 || image->width > kMaxImageSide ||
+      image->height > kMaxImageSide ||
+      std::size_t{image->width} * image->height * 4 > kMaxImageBytes || !Plat().render) {
+    png_image_free(image);
+    return 0;
+  }
+  image->format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(*image));
+  if (!png_image_finish_read(image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(image);
+    return 0;
+  }
+  png_image_free(image);
+  return Plat().render->CreateTexture(static_cast<int>(image->width),
+                                      static_cast<int>(image->height), pixels.data());
+}
+
+}  // namespace
+
+TextureId LoadTextureImage(const std::string& fileName) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, fileName.c_str())) {
+    png_image_free(&image);
+    return 0;
+  }
+  return FinishTexture(&image);
+}
+
+TextureId CatchTextureImage(const void* data, std::size_t size) {
+  if (!data || size == 0) return 0;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    png_image_free(&image);
+    return 0;
+  }
+  return FinishTexture(&image);
+}
 
 }  // namespace plodix
