@@ -35,7 +35,8 @@ struct Effect {
   void* arg = nullptr;           // usually the PlayerState; null for the countdown
   EffectProc finish = nullptr;   // called once when the effect is removed
   std::vector<EffectItem> items;
-  int kind = 0;  // EffectKind, for the state dump and tests
+  int kind = 0;              // EffectKind, for the state dump and tests
+  std::uint64_t serial = 0;  // start order; effects started while reaping are left alone
 };
 
 // What an effect shows (used by the state dump and tests).
@@ -55,6 +56,13 @@ const char* EffectKindName(int kind);
 
 // The live effects in start order. Elements never move.
 extern std::list<Effect> EffectList;
+
+// Appends an effect with its procedures (the starters then start its tweens
+// and add its items).
+Effect* AppendEffect(int kind, EffectProc draw, void* arg, EffectProc finish);
+
+// Rounds to the nearest integer, halves to even.
+std::int64_t RoundHalfEven(double value);
 
 // Every effect draws itself, in list order.
 void DrawEffects();

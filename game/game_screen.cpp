@@ -1,9 +1,341 @@
+// The game screen: setting up a game, one frame of it (gravity of each well,
+// each player's input, the pause and game-over menus) and leaving it.
 #include "game/game_screen.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+#include "app/media.h"
+#include "effects/effects.h"
+#include "font/text_object.h"
+#include "game/lock.h"
+#include "game/movement.h"
+#include "game/player.h"
+#include "game/queue.h"
+#include "input/actions.h"
+#include "input/settings.h"
+#include "platform/platform.h"
+#include "screens/main_menu.h"
+#include "screens/menu_list.h"
 
 namespace plodix {
 
-void NewGame() {}
-bool GameScreen() { return false; }
-bool HandlePlayerInput(PlayerState&) { return false; }
+namespace {
+
+constexpr int kPauseResume = 0, kPauseRestart = 1, kPauseMainMenu = 2, kPauseExit = 3;
+constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
+
+// Set when "Exit" was chosen in this frame: the frame ends at once.
+bool exitChosen = false;
+
+std::int64_t Now() { return Plat().clock ? Plat().clock->Milliseconds() : 0; }
+
+void StopMusic() {
+  if (Plat().audio && SoundKvadex) Plat().audio->Stop(SoundKvadex);
+}
+
+void ClearGrid(PlayerState& player) {
+  for (auto& column : player.board) {
+    for (Cell& cell : column) cell = Cell{};
+  }
+}
+
+void ResetForGame(PlayerState& player) {
+  player.score = 0;
+  player.level = 0;
+  player.attackOut = 0;
+  player.comboBonus = 0;
+  player.garbageIn = 0;
+  player.lines = 0;
+  player.holdId = -1;
+  player.clearing = 0;
+}
+
+void CopyKeys(PlayerState& player, int first) {
+  player.keyUp = static_cast<double>(KeyBindings[first + 0]);
+  player.keyDown = static_cast<double>(KeyBindings[first + 1]);
+  player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
+  player.keyRight = static_cast<double>(KeyBindings[first + 3]);
+  player.keyRotateCW = static_cast<double>(KeyBindings[first + 4]);
+  player.keyRotateACW = static_cast<double>(KeyBindings[first + 5]);
+  player.keyHold = static_cast<double>(KeyBindings[first + 6]);
+}
+
+TextObject* NewCounterText(int x, int y) {
+  TextObject* text = CreateTextObject(x, y, 160, 60, 2);
+  AddTextObjectText(text, MainFont, "0", 0.33f, 255, -1);
+  return text;
+}
+
+std::int64_t& LastFallOf(PlayerState& player) {
+  return &player == &Player2 ? LastFall2 : LastFall1;
+}
+
+// One gravity step of a well when its timer has run out.
+void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval) {
+  const std::int64_t now = Now();
+  if (now - lastFall < interval) return;
+  if (CanMove(player, kMoveDown)) {
+    ++player.pieceY;
+  } else if (LockPiece(player)) {
+    ClearLines(player);
+    SpawnNextPiece(player);
+    UpdateScoreText(player);
+  }
+  lastFall = now;
+}
+
+// What activating a menu entry asks of the caller.
+enum class MenuOutcome { kStay, kMainMenu, kExit };
+
+MenuOutcome LeaveGame() {
+  ConfirmLatch = 1;  // the held button must not also act in the main menu
+  GameState = kStatePlaying;
+  MainMenuIndex = 0;
+  SelectMenuEntry(0, false);
+  return MenuOutcome::kMainMenu;
+}
+
+MenuOutcome ActivatePauseEntry() {
+  switch (PauseMenuIndex) {
+    case kPauseResume:
+      ResumeEffects();
+      GameState = kStatePlaying;
+      return MenuOutcome::kStay;
+    case kPauseRestart:
+      NewGame();
+      return MenuOutcome::kStay;
+    case kPauseMainMenu:
+      return LeaveGame();
+    case kPauseExit:
+      return MenuOutcome::kExit;
+    default:
+      return MenuOutcome::kStay;
+  }
+}
+
+MenuOutcome ActivateGameOverEntry() {
+  switch (GameOverMenuIndex) {
+    case kOverRematch:
+      NewGame();
+      return MenuOutcome::kStay;
+    case kOverMainMenu:
+      return LeaveGame();
+    case kOverExit:
+      return MenuOutcome::kExit;
+    default:
+      return MenuOutcome::kStay;
+  }
+}
+
+// Activates the selected entry of the menu shown (if any).
+MenuOutcome ActivateMenu() {
+  if (GameState == kStatePaused) return ActivatePauseEntry();
+  if (GameState == kStateGameOver) return ActivateGameOverEntry();
+  return MenuOutcome::kStay;
+}
+
+// One sideways step with auto-repeat: at once, again 300 ms after the press,
+// then every 100 ms. Both directions share shiftState and repeatAt.
+void Shift(PlayerState& player, int direction) {
+  const std::int64_t now = Now();
+  if (player.shiftState == 2) return;
+  if (player.shiftState == 1) {
+    if (static_cast<double>(now) - player.repeatAt < 100) return;
+    player.repeatAt = static_cast<double>(now);
+  } else {
+    player.shiftState = 1;
+    player.repeatAt = static_cast<double>(now + 200);
+  }
+  if (CanMove(player, direction)) {
+    player.pieceX += direction == kMoveLeft ? -1 : 1;
+    UpdateLandingRow(player);
+  }
+}
+
+void HardDrop(PlayerState& player) {
+  player.score += 2 * (player.landingRow - player.pieceY);
+  player.pieceY = player.landingRow;
+  StartHardDropEffect(&player);
+  if (LockPiece(player)) {
+    ClearLines(player);
+    UpdateScoreText(player);
+    SpawnNextPiece(player);
+  }
+}
+
+}  // namespace
+
+void NewGame() {
+  exitChosen = false;
+  ClearGrid(Player1);
+  ClearGrid(Player2);
+  Player1.queue.clear();
+  Player2.queue.clear();
+  ClearEffects();
+  AppendBag(Player1);
+  AppendBag(Player1);
+  FallInterval1 = FallInterval2 = kStartFallInterval;
+  LastFall1 = LastFall2 = Now();
+  Player1.padIndex = 0;
+  Player2.padIndex = 1;
+  ResetForGame(Player1);
+  ResetForGame(Player2);
+  SpawnNextPiece(Player1);
+  if (GameMode == kModeSolo) {
+    Player1.boardX = kSoloBoardX;
+    Player1.boardY = kBoardY;
+    FreeTextObject(LinesValueText);
+    LinesValueText = NewCounterText(300, 340);
+    FreeTextObject(LevelValueText);
+    LevelValueText = NewCounterText(300, 440);
+  } else {
+    Player1.boardX = kVersusBoardX1;
+    Player1.boardY = kBoardY;
+    Player2.boardX = kVersusBoardX2;
+    Player2.boardY = kBoardY;
+    AppendBag(Player2);
+    AppendBag(Player2);
+    SpawnNextPiece(Player2);
+  }
+  CopyKeys(Player1, kP1Up);
+  CopyKeys(Player2, kP2Up);
+  for (PlayerState* player : {&Player1, &Player2}) {
+    FreeTextObject(player->scoreText);
+    player->scoreText = CreateTextObject(static_cast<int>(player->boardX), 620, 260, 100, 2);
+  }
+  GameState = kStateFrozen;
+  StartCountdownEffect();
+  PlaySound(SoundReady);
+}
+
+bool GameScreen() {
+  exitChosen = false;
+  if (GameState == kStatePlaying) {
+    Gravity(Player1, LastFall1, FallInterval1);
+    if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
+  }
+  if (HandlePlayerInput(Player1)) {
+    StopMusic();
+    return true;
+  }
+  if (exitChosen) return false;
+  if (GameMode == kModeVersus) {
+    if (HandlePlayerInput(Player2)) {
+      StopMusic();
+      return true;
+    }
+    if (exitChosen) return false;
+  }
+  DrawGame();
+  return false;
+}
+
+bool HandlePlayerInput(PlayerState& player) {
+  ActionRecord actions = ReadActions(&player);
+  if (GameMode == kModeSolo) ReadActions(&Player2, &actions);
+  const bool up = actions[GameAction::Up];
+  const bool down = actions[GameAction::Down];
+  const bool left = actions[GameAction::Left];
+  const bool right = actions[GameAction::Right];
+  const bool rotateCW = actions[GameAction::RotateCW];
+  const bool rotateACW = actions[GameAction::RotateACW];
+  const bool hold = actions[GameAction::Hold];
+  const bool menu = actions[GameAction::Menu];
+  auto freeToAct = [&player] { return GameState == kStatePlaying && player.clearing == 0; };
+
+  // Menu entries: "Main menu" leaves at once; "Exit" ends the program.
+  auto handle = [](MenuOutcome outcome) {
+    if (outcome == MenuOutcome::kExit) {
+      exitChosen = true;
+      ExitProgram();
+    }
+    return outcome != MenuOutcome::kStay;
+  };
+
+  // 1-2. Turns (one per press; both rotate actions share the latch), or the
+  // menu's activation.
+  for (int clockwise : {1, 0}) {
+    const bool pressed = clockwise ? rotateCW : rotateACW;
+    if (!pressed || player.rotateLatch) continue;
+    player.rotateLatch = 1;
+    if (freeToAct()) {
+      if (CanRotate(player, clockwise)) {
+        RotatePiece(clockwise, player);
+        UpdateLandingRow(player);
+      }
+    } else {
+      const MenuOutcome outcome = ActivateMenu();
+      if (handle(outcome)) return outcome == MenuOutcome::kMainMenu;
+    }
+  }
+
+  // 3. Hold.
+  if (hold && !player.holdLatch) {
+    player.holdLatch = 1;
+    if (freeToAct()) {
+      HoldPiece(player);
+    } else {
+      const MenuOutcome outcome = ActivateMenu();
+      if (handle(outcome)) return outcome == MenuOutcome::kMainMenu;
+    }
+  }
+
+  // 4-5. Sideways with auto-repeat. A frame whose step waits for the repeat
+  // still runs the steps below.
+  if (left && freeToAct()) Shift(player, kMoveLeft);
+  if (right && freeToAct()) Shift(player, kMoveRight);
+
+  // 6. Soft drop (one row per frame), or the menu cursor down.
+  if (down && player.shiftState == 0) {
+    if (freeToAct()) {
+      if (CanMove(player, kMoveDown)) {
+        ++player.pieceY;
+        LastFallOf(player) = Now();
+      }
+    } else if (GameState == kStateGameOver) {
+      if (GameOverMenuIndex < kOverExit) SelectMenuEntry(++GameOverMenuIndex, true);
+      player.shiftState = 1;
+    } else if (GameState == kStatePaused) {
+      if (PauseMenuIndex < kPauseExit) SelectMenuEntry(++PauseMenuIndex, true);
+      player.shiftState = 1;
+    }
+  }
+
+  // 7. Hard drop, or the menu cursor up.
+  if (up && !player.dropLatch) {
+    if (freeToAct()) {
+      HardDrop(player);
+    } else if (GameState == kStateGameOver) {
+      if (GameOverMenuIndex > 0) SelectMenuEntry(--GameOverMenuIndex, true);
+    } else if (GameState == kStatePaused) {
+      if (PauseMenuIndex > 0) SelectMenuEntry(--PauseMenuIndex, true);
+    }
+    player.dropLatch = 1;
+  }
+
+  // 8. Pause toggle, on player 1's latch whichever player pressed it.
+  if (menu && !Player1.pauseLatch) {
+    if (GameState == kStatePlaying) {
+      PauseEffects();
+      PauseMenuIndex = 0;
+      SelectMenuEntry(0, false);
+      GameState = kStatePaused;
+    } else if (GameState == kStatePaused) {
+      ResumeEffects();
+      GameState = kStatePlaying;
+    }
+    Player1.pauseLatch = 1;
+  }
+
+  // 9. Releases.
+  if (!down && !left && !right) player.shiftState = 0;
+  if (!up) player.dropLatch = 0;
+  if (!hold) player.holdLatch = 0;
+  if (!rotateCW && !rotateACW) player.rotateLatch = 0;
+  if (!menu) player.pauseLatch = 0;
+  return false;
+}
 
 }  // namespace plodix

@@ -1,0 +1,109 @@
+// Effects of a clearing lock: the bars over the cleared rows (whose end
+// collapses the well), the rainbow banner of a four-row clear and the attack
+// shot of a versus clear.
+#include <cstdint>
+
+#include "app/media.h"
+#include "effects/effects.h"
+#include "font/text_object.h"
+#include "game/lock.h"
+#include "game/player.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "tween/tween.h"
+
+namespace plodix {
+
+namespace {
+
+constexpr int kCell = 26;
+constexpr int kWellWidth = 260;
+
+void DrawLineClear(Effect* effect) {
+  const std::int64_t s = RoundHalfEven(TweenValue(effect->mainTween));
+  const std::int64_t w = RoundHalfEven(TweenValue(effect->secondTween));
+  for (const EffectItem& item : effect->items) {
+    const std::int64_t n = item.value;
+    const int x = static_cast<int>(item.x);
+    const int y = static_cast<int>(item.y);
+    // A bar over the whole run, shrinking towards its middle line.
+    ZoomSprite(ClearBarSprite, kWellWidth, static_cast<int>(n * kCell - s * n));
+    DisplaySprite(ClearBarSprite, x, static_cast<int>(RoundHalfEven(y + s * n / 2.0)), 0, -1);
+    // A square as tall as the run sweeping across the well.
+    ZoomSprite(EffectSprites[0], static_cast<int>(n * kCell), static_cast<int>(n * kCell));
+    DisplaySprite(EffectSprites[0], static_cast<int>(x + w), y, 0, -1);
+  }
+}
+
+void FinishLineClear(Effect* effect) {
+  CollapseClearedRows(*static_cast<PlayerState*>(effect->arg));
+}
+
+void DrawBanner(Effect* effect) {
+  TweenValue(effect->mainTween);  // only lets the tween end the effect
+  for (const EffectItem& item : effect->items) {
+    DrawTextObject(static_cast<TextObject*>(item.handle));
+  }
+}
+
+void FinishBanner(Effect* effect) {
+  for (EffectItem& item : effect->items) {
+    FreeTextObject(static_cast<TextObject*>(item.handle));
+    item.handle = nullptr;
+  }
+}
+
+void DrawAttackShot(Effect* effect) {
+  const std::int64_t y = RoundHalfEven(TweenValue(effect->mainTween));
+  const std::int64_t x = RoundHalfEven(TweenValue(effect->secondTween));
+  ZoomSprite(EffectSprites[1], 53, 53);
+  DisplaySprite(EffectSprites[1], static_cast<int>(x), static_cast<int>(y), 0, -1);
+}
+
+}  // namespace
+
+void StartLineClearEffect(PlayerState* player) {
+  if (player == nullptr) return;
+  Effect* effect = AppendEffect(kEffectLineClear, DrawLineClear, player, FinishLineClear);
+  effect->mainTween = StartTween("easeInQuint", 0, 26, 600, effect);
+  effect->secondTween = StartTween("easeInExpo", 0, 260, 600, nullptr);
+  // One bar per run of adjacent rows; clearedRows runs bottom row first.
+  const std::vector<std::uint8_t>& rows = player->clearedRows;
+  std::size_t i = 0;
+  while (i < rows.size()) {
+    std::size_t j = i + 1;
+    while (j < rows.size() && rows[j] + 1 == rows[j - 1]) ++j;
+    const int top = rows[j - 1];
+    EffectItem item;
+    item.x = static_cast<float>(player->boardX);
+    item.y = static_cast<float>(player->boardY + (top - 3) * kCell);
+    item.value = static_cast<std::int64_t>(j - i);
+    effect->items.push_back(item);
+    i = j;
+  }
+  PlaySound(SoundBreak);
+}
+
+void StartKvadexBannerEffect(PlayerState* player) {
+  if (player == nullptr) return;
+  Effect* effect = AppendEffect(kEffectBanner, DrawBanner, player, FinishBanner);
+  effect->mainTween = StartTween("easeLinear", 0, 10, 1200, effect);
+  TextObject* text = CreateTextObject(
+      static_cast<int>(player->boardX + 130),
+      static_cast<int>(player->boardY + (player->pieceY - 3) * kCell), 200, 100, 0);
+  AddTextObjectText(text, MainFont, "${rainbow} PLODIX", 0.33f, 255, -1);
+  EffectItem item;
+  item.handle = text;
+  effect->items.push_back(item);
+}
+
+void StartAttackShotEffect(PlayerState* player, int x, int dx) {
+  Effect* effect = AppendEffect(kEffectAttackShot, DrawAttackShot, player, nullptr);
+  effect->mainTween = StartTween("easeInExpo", 580, -525, 800, effect);
+  effect->secondTween =
+      StartTween("easeInBack", static_cast<float>(x), static_cast<float>(dx), 800, nullptr);
+  const int pick = Plat().random ? Plat().random->Range(0, 1) : 0;
+  PlaySound(pick == 1 ? SoundAtk1 : SoundAtk2);
+}
+
+}  // namespace plodix
