@@ -14,6 +14,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -258,11 +259,24 @@ bool MakeFolder() {
 // the bytes go to a temporary file in the same folder, reach the disk, and
 // only then take the file's place. On any failure the old file stays as it
 // was.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+// A settings file that is a symbolic link (kept with the user's other
+// configuration files elsewhere) is replaced at the link's target, so the link
+// survives.
+bool WriteFileAtomically(const std::string& linkPath, const std::string& bytes) {
+  std::error_code ec;
+  std::string path = linkPath;
+  if (fs::is_symlink(fs::path(linkPath), ec)) {
+    const fs::path target = fs::weakly_canonical(fs::path(linkPath), ec);
+    if (ec) return false;
+    path = target.string();
+  }
   const std::string temp = path + ".tmp";
 #ifndef _WIN32
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  // The new file keeps the permissions of the one it replaces.
+  struct stat old;
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -297,12 +311,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     out.flush();
     if (!out) {
       out.close();
-      std::error_code ec;
       fs::remove(temp, ec);
       return false;
     }
   }
-  std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {
     fs::remove(temp, ec);

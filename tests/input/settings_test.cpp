@@ -282,6 +282,21 @@ TEST_F(SettingsTest, FailedRewriteLeavesTheOldFileIntact) {
   EXPECT_TRUE(fs::is_directory(Path() + ".tmp"));
 }
 
+TEST_F(SettingsTest, RewriteKeepsALinkedFileLinkedAndItsPermissions) {
+  const std::string target = root_ + "/dotfiles/Settings.ini";
+  fs::create_directories(root_ + "/dotfiles");
+  std::ofstream(target, std::ios::binary) << "Width = 1000\r\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(SettingsFolder);
+  fs::create_symlink(target, Path());
+  LoadSettingsAndOpenWindow();
+  EXPECT_EQ(StoredWidth, 1000);
+  SaveDisplaySettings(1, 0);
+  EXPECT_TRUE(fs::is_symlink(Path()));
+  EXPECT_EQ(ReadFile(), kBom + "Width = 1366\r\nHeight = 768\r\nFullScreen = 0\r\n");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SettingsTest, UnusableFilesAndFoldersFallBackToDefaultsAndKeepTheFile) {
   // A file over the size limit is neither parsed nor replaced.
   std::string huge = "Width = 1000\r\nP1Up = 1\r\n";
