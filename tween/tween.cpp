@@ -57,7 +57,12 @@ float TweenValue(Tween* tween) {
 }
 
 void RestartTween(Tween* tween) {
-  if (tween) tween->startTime = static_cast<float>(Now());
+  if (!tween) return;
+  const double now = Now();
+  tween->startTime = static_cast<float>(now);
+  // A paused tween restarts frozen at its beginning: counting the pause from
+  // this moment keeps its elapsed time at 0 until it is resumed.
+  if (tween->paused) tween->pausedAt = now;
 }
 
 void PauseTween(Tween* tween) {

@@ -42,7 +42,8 @@ Tween* StartTween(std::string_view curveName, float start, float change, float d
 // read. Null gives 0. Allocates nothing once the queue has grown.
 float TweenValue(Tween* tween);
 
-// Back to the beginning: startTime = now. A pause in force is kept.
+// Back to the beginning: startTime = now. A paused tween stays paused, frozen
+// at its beginning until it is resumed.
 void RestartTween(Tween* tween);
 
 // Freezes the value at this moment. Pausing a paused tween changes nothing.

@@ -101,6 +101,19 @@ TEST_F(TweenTest, RestartReplaysAFinishedTween) {
   EXPECT_EQ(TweenValue(t), 25.0f);
 }
 
+TEST_F(TweenTest, RestartWhilePausedWaitsAtTheBeginning) {
+  Tween* t = StartTween("easeLinear", 0, 100, 100, nullptr);
+  At(1050);
+  PauseTween(t);
+  At(1070);
+  RestartTween(t);
+  At(1090);
+  EXPECT_EQ(TweenValue(t), 0.0f);
+  ResumeTween(t);
+  At(1100);
+  EXPECT_EQ(TweenValue(t), 10.0f);
+}
+
 TEST_F(TweenTest, FreeRemovesOnlyThatTweenAndHandlesStayValid) {
   Tween* a = StartTween("easeLinear", 0, 1, 10, nullptr);
   Tween* b = StartTween("easeLinear", 5, 1, 10, nullptr);
