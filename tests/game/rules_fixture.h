@@ -1,0 +1,99 @@
+// A clean game for rule tests: seeded fakes, start-up game data, no effects,
+// tweens or text objects, and cell sprites that are real quads (the rules
+// only compare them; effects may read them).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/media.h"
+#include "effects/effects.h"
+#include "font/text_object.h"
+#include "game/player.h"
+#include "platform/fake_platform.h"
+#include "scene/scene.h"
+#include "screens/menu_list.h"
+#include "tween/tween.h"
+
+namespace plodix {
+
+class RulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGameData();
+    ResetEffects();
+    ResetTweens();
+    ResetTextObjects();
+    ResetMenuList();
+    for (int i = 0; i < kPieceCount; ++i) CellSprites[i] = &pieceQuads_[i];
+    GarbageCellSprite = &garbageQuad_;
+    SoundMove = kMoveSound;
+    SoundStick = kStickSound;
+    GameMode = kModeSolo;
+    GameState = kStatePlaying;
+    FallInterval1 = FallInterval2 = kStartFallInterval;
+    for (PlayerState* p : {&Player1, &Player2}) p->holdId = -1;
+    Player1.boardX = kVersusBoardX1;
+    Player2.boardX = kVersusBoardX2;
+    Player1.boardY = Player2.boardY = kBoardY;
+  }
+  void TearDown() override {
+    ResetEffects();
+    ResetTweens();
+    ResetTextObjects();
+    for (auto& s : CellSprites) s = nullptr;
+    GarbageCellSprite = nullptr;
+    SoundMove = SoundStick = 0;
+    LinesValueText = LevelValueText = nullptr;
+    InitGameData();
+  }
+
+  // Makes id the falling piece of player 1 with its spawn cells at (x, y).
+  static void Place(PlayerState& p, int id, int x, int y) {
+    p.pieceId = static_cast<std::uint8_t>(id);
+    p.pieceSprite = CellSprites[id];
+    p.cells = kSpawnShapes[id];
+    p.flipState = 0;
+    p.pieceX = static_cast<std::int8_t>(x);
+    p.pieceY = static_cast<std::int8_t>(y);
+  }
+  // Settles a block at (column, row).
+  void Block(PlayerState& p, int column, int row) { p.board[column][row].sprite = &blockQuad_; }
+  // Fills columns 0-9 of a row but for the listed holes.
+  void FillRow(PlayerState& p, int row, std::vector<int> holes = {}) {
+    for (int c = 0; c < kWellColumns; ++c) {
+      const bool hole = std::find(holes.begin(), holes.end(), c) != holes.end();
+      p.board[c][row].sprite = hole ? nullptr : &blockQuad_;
+    }
+  }
+  // The piece's cells on the grid, sorted.
+  static std::vector<std::pair<int, int>> PieceCells(const PlayerState& p) {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back({p.pieceX + p.cells.x[i], p.pieceY + p.cells.y[i]});
+    std::sort(cells.begin(), cells.end());
+    return cells;
+  }
+  int SoundsPlayed(SoundId id) const {
+    int n = 0;
+    for (const auto& e : plat_.audio.events)
+      n += e.sound == id && e.kind == RecordingAudio::Event::kPlay;
+    return n;
+  }
+  static int EffectsOfKind(int kind) {
+    int n = 0;
+    for (const Effect& e : EffectList) n += e.kind == kind;
+    return n;
+  }
+
+  static constexpr SoundId kMoveSound = 101;
+  static constexpr SoundId kStickSound = 102;
+  FakePlatform plat_{42};
+  SpriteQuad pieceQuads_[kPieceCount];
+  SpriteQuad garbageQuad_;
+  SpriteQuad blockQuad_;
+};
+
+}  // namespace plodix
