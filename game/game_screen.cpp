@@ -210,7 +210,7 @@ void NewGame() {
   PlaySound(SoundReady);
 }
 
-bool GameScreen() {
+int GameScreen() {
   exitChosen = false;
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
@@ -218,18 +218,18 @@ bool GameScreen() {
   }
   if (HandlePlayerInput(Player1)) {
     StopMusic();
-    return true;
+    return 1;
   }
-  if (exitChosen) return false;
+  if (exitChosen) return 0;
   if (GameMode == kModeVersus) {
     if (HandlePlayerInput(Player2)) {
       StopMusic();
-      return true;
+      return 1;
     }
-    if (exitChosen) return false;
+    if (exitChosen) return 0;
   }
   DrawGame();
-  return false;
+  return 0;
 }
 
 bool HandlePlayerInput(PlayerState& player) {

@@ -8,8 +8,9 @@ struct PlayerState;
 
 // Prepares a game for the current GameMode and starts the countdown.
 void NewGame();
-// One frame of the game; true when the player chose "Main menu".
-bool GameScreen();
+// One frame of the game: 1 when the player chose "Main menu", 0 to stay (the
+// main loop's handler form).
+int GameScreen();
 // Reads and applies one player's actions for this frame; true on "Main menu".
 bool HandlePlayerInput(PlayerState& player);
 // Draws one whole frame of the game screen and renders it.
