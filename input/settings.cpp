@@ -334,7 +334,10 @@ std::string DefaultSettingsFolder() {
     return value ? value : "";
   };
   std::string base = env("APPDATA");
-  if (base.empty()) base = env("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as for every program
+  // following the XDG base directory rules.
+  const std::string xdg = env("XDG_CONFIG_HOME");
+  if (base.empty() && !xdg.empty() && xdg.front() == '/') base = xdg;
   if (base.empty()) {
     const std::string home = env("HOME");
     if (home.empty()) return {};

@@ -348,6 +348,7 @@ TEST(SettingsFolderTest, FromTheEnvironment) {
        "C:/Users/u/AppData/Roaming/Plodix/"},
       {"", "/xdg/", "/home/u", "/xdg/Plodix/"},
       {std::nullopt, std::nullopt, "/home/u", "/home/u/.config/Plodix/"},
+      {std::nullopt, "relative/xdg", "/home/u", "/home/u/.config/Plodix/"},
       {std::nullopt, std::nullopt, std::nullopt, ""},
   };
   const char* names[] = {"APPDATA", "XDG_CONFIG_HOME", "HOME"};
