@@ -1,2 +1,141 @@
-// Placeholder entry point until the application frame lands.
-int main() { return 0; }
+// Plodix: start-up, the main loop and the end, plus the options for scripted
+// and headless runs.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "app/script.h"
+#include "platform/fake_platform.h"
+#include "platform/sdl_platform.h"
+
+#ifndef PLODIX_VERSION
+#define PLODIX_VERSION "dev"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: plodix [options]\n"
+    "  --seed N         fixed seed of the random source (0..2^64-1)\n"
+    "  --script FILE    play timed input, screenshots and dumps from FILE on a\n"
+    "                   virtual 60 Hz clock (see README.md)\n"
+    "  --headless       no visible window and no sound device (dummy drivers,\n"
+    "                   software renderer)\n"
+    "  --fast           no frame cap when vsync is missing (scripted runs finish\n"
+    "                   as fast as the machine allows)\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
+
+struct Options {
+  plodix::SdlOptions sdl;
+  std::string script;
+};
+
+// Returns -1 to go on, or the exit code.
+int ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "plodix: %s needs a value\n", name);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("plodix %s\n", PLODIX_VERSION);
+      return 0;
+    } else if (arg == "--headless") {
+      options->sdl.headless = true;
+    } else if (arg == "--fast") {
+      options->sdl.frameCap = false;
+    } else if (arg == "--seed") {
+      const char* v = value("--seed");
+      if (!v) return 2;
+      const std::string_view s = v;
+      auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), options->sdl.seed);
+      if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        std::fprintf(stderr, "plodix: --seed needs a whole number, not '%s'\n", v);
+        return 2;
+      }
+      options->sdl.seedGiven = true;
+    } else if (arg == "--script") {
+      const char* v = value("--script");
+      if (!v) return 2;
+      options->script = v;
+    } else {
+      std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace plodix;
+  Options options;
+  if (int code = ParseOptions(argc, argv, &options); code >= 0) return code;
+
+  // A script is read whole before anything runs: a bad line stops here.
+  std::vector<ScriptEvent> events;
+  const bool scripted = !options.script.empty();
+  if (scripted) {
+    std::string error;
+    if (!LoadScript(options.script, &events, &error)) {
+      std::fprintf(stderr, "plodix: %s: %s\n", options.script.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  if (!StartSdlPlatform(options.sdl)) {
+    std::fprintf(stderr, "plodix: the video system could not start\n");
+    return 1;
+  }
+
+  // Scripted runs: the keyboard, pads, clock and random source are fakes
+  // fed by the script; window, renderer and sound stay real.
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  FakePads pads;
+  SeededRandom random(options.sdl.seedGiven ? options.sdl.seed : 1);
+  std::unique_ptr<ScriptRunner> runner;
+  if (scripted) {
+    Platform& p = Plat();
+    p.clock = &clock;
+    p.keyboard = &keyboard;
+    p.pads = &pads;
+    p.random = &random;
+    runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
+  }
+
+  // "Exit" in a menu ends the loop at once, without presenting the pass.
+  SetExitHandler([] {});
+  StartUp();
+
+  bool outputsOk = true;
+  for (std::int64_t frame = 0;; ++frame) {
+    if (runner) runner->BeforeFrame(frame);
+    const FrameResult result = RunFrame();
+    if (result == FrameResult::kExited) break;
+    if (runner) {
+      outputsOk = runner->AfterFrame() && outputsOk;
+      // Without a window to close, a headless script run ends with its
+      // last event.
+      if (options.sdl.headless && runner->Done()) break;
+    }
+    if (result == FrameResult::kClosed) break;
+  }
+
+  Shutdown();
+  return outputsOk ? 0 : 1;
+}

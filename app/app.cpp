@@ -1,0 +1,144 @@
+#include "app/app.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "app/media.h"
+#include "font/bitmap_font.h"
+#include "font/text_object.h"
+#include "game/game_screen.h"
+#include "game/player.h"
+#include "input/controllers.h"
+#include "input/settings.h"
+#include "platform/platform.h"
+#include "platform/sdl_platform.h"
+#include "screens/credits.h"
+#include "screens/main_menu.h"
+#include "screens/options.h"
+#include "screens/title.h"
+#include "tween/curves.h"
+
+namespace plodix {
+
+int AppState = kAppTitle;
+
+namespace {
+
+struct AppContext {
+  ScreenHandlers handlers = DefaultScreenHandlers();
+  std::function<void()> exitHandler;
+  bool exitRequested = false;
+  bool closePending = false;
+  bool shutDown = false;
+};
+
+AppContext& App() {
+  static AppContext context;
+  return context;
+}
+
+}  // namespace
+
+ScreenHandlers DefaultScreenHandlers() {
+  return {TitleScreen, MainMenuScreen, GameScreen, OptionsScreen, CreditsScreen};
+}
+
+void SetScreenHandlers(const ScreenHandlers& handlers) { App().handlers = handlers; }
+
+void StartUp() {
+  RegisterCurves();
+  InitSettingsFolder();
+  ResetTextEffects();  // wave, shake, blink and rainbow defaults
+  InitGameData();      // player records, menu lists, PieceIds, PieceShapes
+  LoadSettingsAndOpenWindow();
+  OpenSdlRenderScreen();
+  LoadMedia();
+  InitControllers();
+  SetUpOptionsScreen();
+  BuildCreditsText();
+  AppState = kAppTitle;
+}
+
+void StepAppState() {
+  const ScreenHandlers& h = App().handlers;
+  switch (AppState) {
+    case kAppTitle:
+      if (h.title() != 0) {
+        // The title screen was the loading font's last user.
+        FreeBitmapFont(LoadingFont);
+        LoadingFont = nullptr;
+        AppState = kAppMainMenu;
+      }
+      break;
+    case kAppMainMenu:
+      switch (h.mainMenu()) {
+        case 1:
+          AppState = kAppGame;
+          break;
+        case 2:
+          AppState = kAppOptions;
+          break;
+        case 3:
+          AppState = kAppCredits;
+          break;
+        default:
+          break;
+      }
+      break;
+    case kAppGame:
+      if (h.game() != 0) AppState = kAppMainMenu;
+      break;
+    case kAppOptions:
+      if (h.options() != 0) AppState = kAppMainMenu;
+      break;
+    case kAppCredits:
+      if (h.credits() != 0) AppState = kAppMainMenu;
+      break;
+    default:
+      break;
+  }
+}
+
+FrameResult RunFrame() {
+  StepAppState();
+  if (App().exitRequested) return FrameResult::kExited;
+  bool close = false;
+  if (App().closePending) {
+    App().closePending = false;
+    close = true;
+  } else if (Plat().window) {
+    close = Plat().window->PollCloseRequest();
+  }
+  if (Plat().render) Plat().render->Present();
+  return close ? FrameResult::kClosed : FrameResult::kContinue;
+}
+
+void RequestClose() { App().closePending = true; }
+
+void Shutdown() {
+  if (App().shutDown) return;
+  App().shutDown = true;
+  ResetControllers();
+  StopSdlPlatform();
+}
+
+void ExitProgram() {
+  if (App().exitHandler) {
+    App().exitRequested = true;
+    App().exitHandler();
+    return;
+  }
+  Shutdown();
+  std::exit(0);
+}
+
+void SetExitHandler(std::function<void()> handler) { App().exitHandler = std::move(handler); }
+
+bool ExitRequested() { return App().exitRequested; }
+
+void ResetApp() {
+  App() = AppContext{};
+  AppState = kAppTitle;
+}
+
+}  // namespace plodix

@@ -1,0 +1,173 @@
+#include "platform/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/random.h"
+#include "platform/sdl_keymap.h"
+#include "platform/sdl_services.h"
+
+namespace plodix {
+
+// --- Clock -----------------------------------------------------------------------
+
+std::int64_t SdlClock::Milliseconds() {
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (!started_) {
+    started_ = true;
+    base_ = now;
+  }
+  const std::uint64_t freq = SDL_GetPerformanceFrequency();
+  const std::uint64_t ticks = now - base_;
+  // Split so the multiplication cannot overflow on long runs.
+  return static_cast<std::int64_t>(ticks / freq * 1000 + ticks % freq * 1000 / freq);
+}
+
+// --- Keyboard ----------------------------------------------------------------------
+
+void SdlKeyboard::Snapshot() {
+  down_.fill(false);
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  if (!state) return;
+  for (int sc = 0; sc < count; ++sc) {
+    if (!state[sc]) continue;
+    const int dik = DikFromSdlScancode(sc);
+    if (dik) down_[dik] = true;
+  }
+}
+
+bool SdlKeyboard::AnyKeyDown() const {
+  return std::any_of(down_.begin(), down_.end(), [](bool d) { return d; });
+}
+
+// --- Window --------------------------------------------------------------------------
+
+void SdlWindow::SanitiseSize(int* w, int* h) {
+  if (*w <= 0 || *h <= 0 || *w > kMaxSide || *h > kMaxSide) {
+    *w = kDefaultWidth;
+    *h = kDefaultHeight;
+  }
+}
+
+bool SdlWindow::Open(const std::string& title, int w, int h, bool fullScreen) {
+  if (window_) return true;  // the game has one window
+  if (fullScreen) {
+    SDL_Rect bounds{0, 0, kDefaultWidth, kDefaultHeight};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+      bounds = {0, 0, kDefaultWidth, kDefaultHeight};
+    }
+    window_ = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  } else {
+    SanitiseSize(&w, &h);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_SHOWN);
+    if (!window_ && (w != kDefaultWidth || h != kDefaultHeight)) {
+      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kDefaultWidth, kDefaultHeight, SDL_WINDOW_SHOWN);
+    }
+  }
+  return window_ != nullptr;
+}
+
+bool SdlWindow::DisplaySize(int* w, int* h) const {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+    *w = *h = 0;
+    return false;
+  }
+  *w = bounds.w;
+  *h = bounds.h;
+  return true;
+}
+
+bool SdlWindow::PollCloseRequest() {
+  SDL_PumpEvents();
+  if (pads_) pads_->HandlePendingDeviceEvents();
+  // The keyboard, mouse and controller state is read from SDL's state
+  // tables; their events would only fill the queue.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_LASTEVENT - 1);
+  SDL_Event event;
+  if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) != 1) return false;
+  if (event.type == SDL_QUIT) return true;
+  return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
+}
+
+void SdlWindow::Close() {
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+// --- Start and stop ---------------------------------------------------------------
+
+namespace {
+
+struct SdlServices {
+  SdlClock clock;
+  SeededRandom random;
+  SdlKeyboard keyboard;
+  SdlPads pads;
+  SdlAudio audio;
+  SdlWindow window{&pads};
+  SdlRenderBackend render;
+  SdlOptions options;
+};
+
+SdlServices* g_sdl = nullptr;
+
+}  // namespace
+
+bool StartSdlPlatform(const SdlOptions& options) {
+  if (g_sdl) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (options.headless) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  SDL_StopTextInput();
+  g_sdl = new SdlServices;
+  g_sdl->options = options;
+  g_sdl->random.Seed(options.seedGiven ? options.seed : OsSeed());
+  g_sdl->pads.Start();
+  g_sdl->audio.Start();
+  SdlServices& s = *g_sdl;
+  SetPlatform({&s.clock, &s.random, &s.keyboard, &s.pads, &s.audio, &s.window, &s.render});
+  s.clock.Milliseconds();  // the clock counts from start-up
+  return true;
+}
+
+bool OpenSdlRenderScreen() {
+  if (!g_sdl || !g_sdl->window.Handle()) return false;
+  if (g_sdl->render.IsOpen()) return true;
+  return g_sdl->render.Open(g_sdl->window.Handle(), g_sdl->options.headless,
+                            g_sdl->options.frameCap);
+}
+
+void StopSdlPlatform() {
+  if (!g_sdl) return;
+  // Only the services this module installed are taken out of Plat().
+  Platform& p = Plat();
+  if (p.clock == &g_sdl->clock) p.clock = nullptr;
+  if (p.random == &g_sdl->random) p.random = nullptr;
+  if (p.keyboard == &g_sdl->keyboard) p.keyboard = nullptr;
+  if (p.pads == &g_sdl->pads) p.pads = nullptr;
+  if (p.audio == &g_sdl->audio) p.audio = nullptr;
+  if (p.window == &g_sdl->window) p.window = nullptr;
+  if (p.render == &g_sdl->render) p.render = nullptr;
+  g_sdl->render.Close();
+  g_sdl->window.Close();
+  g_sdl->audio.Stop();
+  g_sdl->pads.Stop();
+  delete g_sdl;
+  g_sdl = nullptr;
+  SDL_Quit();
+}
+
+}  // namespace plodix

@@ -1,0 +1,38 @@
+// The real platform services on SDL2 (window, render screen, clock,
+// keyboard, game controllers, sound). StartSdlPlatform brings SDL up and
+// installs the services as Plat(); the render screen opens separately, once
+// the window exists.
+#pragma once
+
+#include <cstdint>
+
+namespace plodix {
+
+struct SdlOptions {
+  // Dummy video driver with the software renderer and the dummy audio
+  // driver: no visible window, no sound device needed.
+  bool headless = false;
+  // Caps the loop at the display's refresh rate when vsync is not honoured.
+  // Off lets scripted runs go as fast as the machine allows.
+  bool frameCap = true;
+  // Seed of the random source when seedGiven, else one from the operating
+  // system.
+  bool seedGiven = false;
+  std::uint64_t seed = 0;
+};
+
+// Initialises SDL and installs the real services in Plat(). The render
+// backend draws nothing until OpenSdlRenderScreen. False when SDL's video
+// could not start (nothing is installed then).
+bool StartSdlPlatform(const SdlOptions& options);
+
+// Opens the 1280 x 720 render screen on the window opened through
+// Plat().window, stretched over its whole client area. False without a
+// window or renderer.
+bool OpenSdlRenderScreen();
+
+// Releases every SDL resource and quits SDL; Plat() is emptied. Safe to call
+// more than once.
+void StopSdlPlatform();
+
+}  // namespace plodix
