@@ -1,0 +1,22 @@
+#include "screens/screen_dump.h"
+
+#include "app/dump.h"
+#include "input/settings.h"
+#include "screens/main_menu.h"
+#include "screens/options.h"
+#include "screens/title.h"
+
+namespace plodix {
+
+void AddScreenDumpSection() {
+  AddDumpSection([](nlohmann::json& dump) {
+    dump["TitlePhase"] = TitlePhase;
+    dump["MainMenuIndex"] = MainMenuIndex;
+    dump["OptionsCursor"] = OptionsCursor;
+    dump["ResolutionIndex"] = ResolutionIndex;
+    dump["WindowedChoice"] = WindowedChoice;
+    dump["RestartNeeded"] = RestartNeeded;
+  });
+}
+
+}  // namespace plodix
