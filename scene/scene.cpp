@@ -195,9 +195,13 @@ int ZoomSprite(SpriteQuad* quad, int width, int height) {
 int RotateSprite(SpriteQuad* quad, int angle) {
   if (angle == -1 || angle > 359) angle = 0;
   if (!quad) return angle;
-  const double theta = angle * std::numbers::pi / 180.0;
-  const float c = static_cast<float>(std::cos(theta));
-  const float s = static_cast<float>(std::sin(theta));
+  // cos 0 and sin 0 are exact, so the common unturned case skips the calls.
+  float c = 1.0f, s = 0.0f;
+  if (angle != 0) {
+    const double theta = angle * std::numbers::pi / 180.0;
+    c = static_cast<float>(std::cos(theta));
+    s = static_cast<float>(std::sin(theta));
+  }
   // Integer half sizes: the box is always rebuilt from them, so odd sizes
   // lose a pixel even at angle 0.
   const int hwi = quad->zoomWidth != 0 ? quad->zoomWidth / 2 : RoundToInt(quad->width / 2.0f);
