@@ -28,6 +28,7 @@ class RulesTest : public ::testing::Test {
     ResetTweens();
     ResetTextObjects();
     ResetMenuList();
+    LinesValueText = LevelValueText = WinnerText = LoserText = nullptr;
     for (int i = 0; i < kPieceCount; ++i) CellSprites[i] = &pieceQuads_[i];
     GarbageCellSprite = &garbageQuad_;
     SoundMove = kMoveSound;
@@ -47,7 +48,7 @@ class RulesTest : public ::testing::Test {
     for (auto& s : CellSprites) s = nullptr;
     GarbageCellSprite = nullptr;
     SoundMove = SoundStick = 0;
-    LinesValueText = LevelValueText = nullptr;
+    LinesValueText = LevelValueText = WinnerText = LoserText = nullptr;
     InitGameData();
   }
 

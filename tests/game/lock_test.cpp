@@ -1,0 +1,191 @@
+// Locking, clearing, scoring, levels, the collapse and the score display.
+#include "game/lock.h"
+
+#include <cmath>
+
+#include "font/bitmap_font.h"
+#include "game/queue.h"
+#include "rules_fixture.h"
+
+namespace plodix {
+namespace {
+
+TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
+  FillRow(Player1, 22, {0});
+  FillRow(Player1, 21, {0, 5});
+  FillRow(Player1, 20, {0});
+  Block(Player1, 2, 19);
+  Block(Player1, 8, 18);
+  Place(Player1, kPieceI, 0, 21);  // rows 19 to 22 of column 0
+  ASSERT_TRUE(LockPiece(Player1));
+  EXPECT_EQ(SoundsPlayed(kStickSound), 1);
+  ClearLines(Player1);
+  EXPECT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{22, 20}));
+  EXPECT_EQ(Player1.lines, 2);
+  EXPECT_EQ(Player1.score, 100);
+  EXPECT_EQ(Player1.clearing, 1);
+  EXPECT_EQ(EffectsOfKind(kEffectLineClear), 1);
+  for (int c = 0; c < kWellColumns; ++c) {
+    EXPECT_EQ(Player1.board[c][22].sprite, nullptr);
+    EXPECT_EQ(Player1.board[c][20].sprite, nullptr);
+  }
+
+  Place(Player1, kPieceO, 4, 2);  // the next piece, up top
+  CollapseClearedRows(Player1);
+  EXPECT_EQ(Player1.clearing, 0);
+  for (int c = 0; c < kWellColumns; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(Player1.board[c][22].sprite != nullptr, c != 5);            // old row 21
+    EXPECT_EQ(Player1.board[c][21].sprite != nullptr, c == 0 || c == 2);  // old row 19
+    EXPECT_EQ(Player1.board[c][20].sprite != nullptr, c == 8);            // old row 18
+    EXPECT_EQ(Player1.board[c][19].sprite, nullptr);
+  }
+  EXPECT_EQ(Player1.board[0][22].sprite, CellSprites[kPieceI]);
+  EXPECT_EQ(Player1.landingRow, 21);  // on column 4 of row 22
+}
+
+TEST_F(RulesTest, OnlyColumnsFourAndFiveOfRowTwoTopOut) {
+  struct Case {
+    int x, y;  // O pivot; the O covers x..x+1 and y-1..y
+    bool toppedOut;
+  };
+  const Case cases[] = {{3, 2, true},  {5, 2, true},  {4, 2, true},
+                        {2, 2, false}, {6, 2, false}, {4, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    SetUp();
+    Place(Player1, kPieceO, c.x, c.y);
+    EXPECT_EQ(LockPiece(Player1), !c.toppedOut);
+    EXPECT_EQ(GameState, c.toppedOut ? kStateFrozen : kStatePlaying);
+    EXPECT_EQ(EffectsOfKind(kEffectDeath), c.toppedOut ? 1 : 0);
+    if (!c.toppedOut) {
+      EXPECT_NE(Player1.board[c.x][c.y - 1].sprite, nullptr);  // hidden rows keep cells
+    }
+  }
+}
+
+TEST_F(RulesTest, TopOutStopsWritingAndEndsTheGameEvenOnAFullRow) {
+  FillRow(Player1, 2, {4, 5});
+  GameOverMenuIndex = 2;
+  Place(Player1, kPieceO, 4, 2);  // cell 0 is (4, 2)
+  EXPECT_FALSE(LockPiece(Player1));
+  EXPECT_EQ(Player1.board[4][2].sprite, CellSprites[kPieceO]);
+  EXPECT_EQ(Player1.board[5][2].sprite, nullptr);  // later cells are not written
+  EXPECT_EQ(GameOverMenuIndex, 0);
+  EXPECT_EQ(Player1.score, 0);
+}
+
+TEST_F(RulesTest, ScoresLinesAndLevels) {
+  struct Case {
+    int mode, lines, level, rows;
+    std::int64_t score, linesAfter;
+    int levelAfter;
+    std::int64_t interval;
+    bool banner;
+  };
+  const Case cases[] = {
+      {kModeSolo, 0, 0, 1, 40, 1, 0, 1000, false},
+      {kModeSolo, 9, 0, 2, 100, 11, 1, 950, false},
+      {kModeSolo, 19, 1, 4, 2400, 23, 2, 950, true},
+      {kModeSolo, 29, 2, 3, 900, 32, 3, 950, false},
+      {kModeVersus, 9, 0, 4, 1200, 13, 0, 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " lines " << c.lines << " rows " << c.rows);
+    SetUp();
+    GameMode = c.mode;
+    Player1.lines = c.lines;
+    Player1.level = static_cast<std::uint8_t>(c.level);
+    for (int r = 23 - c.rows; r <= 22; ++r) FillRow(Player1, r, {0});
+    Place(Player1, kPieceI, 0, 21);
+    ASSERT_TRUE(LockPiece(Player1));
+    ClearLines(Player1);
+    EXPECT_EQ(Player1.score, c.score);
+    EXPECT_EQ(Player1.lines, c.linesAfter);
+    EXPECT_EQ(Player1.level, c.levelAfter);
+    EXPECT_EQ(FallInterval1, c.interval);
+    EXPECT_EQ(EffectsOfKind(kEffectBanner), c.banner ? 1 : 0);
+    EXPECT_EQ(c.mode == kModeSolo, LinesValueText != nullptr);
+  }
+}
+
+TEST_F(RulesTest, ALockThatClearsNothingEndsTheCombo) {
+  for (int mode : {kModeSolo, kModeVersus}) {
+    SetUp();
+    GameMode = mode;
+    Player1.comboBonus = 0.4f;
+    Place(Player1, kPieceT, 4, 22);
+    ASSERT_TRUE(LockPiece(Player1));
+    ClearLines(Player1);
+    EXPECT_TRUE(Player1.clearedRows.empty());
+    EXPECT_EQ(Player1.comboBonus, 0.0f);
+    EXPECT_EQ(Player1.clearing, 0);
+  }
+}
+
+TEST_F(RulesTest, CollapseLiftsAPieceThatFellIntoTheGap) {
+  // Row 22 was just cleared; the O has fallen into the gap meanwhile, under
+  // the block at (5, 20), which the collapse brings down onto it.
+  Player1.clearedRows = {22};
+  Player1.clearing = 1;
+  Block(Player1, 5, 20);
+  Block(Player1, 9, 21);
+  Place(Player1, kPieceO, 5, 22);
+  CollapseClearedRows(Player1);
+  EXPECT_NE(Player1.board[5][21].sprite, nullptr);
+  EXPECT_NE(Player1.board[9][22].sprite, nullptr);
+  EXPECT_EQ(Player1.pieceY, 20);
+  EXPECT_EQ(Player1.landingRow, 20);
+  EXPECT_EQ(Player1.clearing, 0);
+
+  // A piece beside the moved cells stays where it is.
+  SetUp();
+  Player1.clearedRows = {22};
+  Block(Player1, 5, 20);
+  Place(Player1, kPieceO, 7, 22);
+  CollapseClearedRows(Player1);
+  EXPECT_EQ(Player1.pieceY, 22);
+}
+
+TEST_F(RulesTest, ScoreScaleShrinksInTenthsBelow250Pixels) {
+  struct Case {
+    int widthAtScaleOne;
+    float scale;
+  };
+  const Case cases[] = {{300, 0.7f}, {356, 0.7f}, {357, 0.6f}, {500, 0.4f}, {2400, 0.1f}};
+  for (const Case& c : cases) {
+    const float scale = ScoreTextScale(
+        [&](float s) { return static_cast<int>(std::nearbyint(c.widthAtScaleOne * s)); });
+    EXPECT_NEAR(scale, c.scale, 1e-4) << c.widthAtScaleOne;
+  }
+  // A measure that never shrinks cannot hold the game up.
+  EXPECT_GT(ScoreTextScale([](float) { return 1000; }), 0.0f);
+}
+
+TEST_F(RulesTest, ScoreTextIsRebuiltUnderTheWell) {
+  // Without fonts (nothing loaded) the text object is still replaced.
+  Player1.boardX = 500;
+  Player1.score = 40;
+  UpdateScoreText(Player1);
+  ASSERT_NE(Player1.scoreText, nullptr);
+  EXPECT_EQ(Player1.scoreText->x, 500);
+  EXPECT_EQ(Player1.scoreText->y, 615);
+
+  // Digits 30 px wide: thirteen of them measure 273 px at 0.7, 234 at 0.6.
+  BitmapFont font;
+  font.description.MaxValue = '9';
+  font.glyphs.resize('9' + 1);
+  for (char d = '0'; d <= '9'; ++d) font.glyphs[d].Width = 30;
+  MainFont = ShadowFont = &font;
+  Player1.score = 1234567890123;
+  UpdateScoreText(Player1);
+  ASSERT_EQ(TextObjects().size(), 1u);  // the old one was freed
+  ASSERT_FALSE(Player1.scoreText->runs.empty());
+  EXPECT_NEAR(Player1.scoreText->runs.front().scale, 0.6f, 1e-4);
+  EXPECT_EQ(Player1.scoreText->runs.front().font, &font);
+  MainFont = ShadowFont = nullptr;
+}
+
+}  // namespace
+}  // namespace plodix
