@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -57,40 +56,29 @@ bool ReadNextEntry(archive* a, long long maxBytes, std::vector<std::uint8_t>* ou
   }
 }
 
-// An integer member of the given type. Missing: leaves the field as it is and
-// succeeds. Present but not a whole number in the type's range: fails.
+// A numeric member stored into a field of type T. Missing: leaves the field
+// as it is and succeeds. Not a number, or a number no 64-bit integer holds
+// (NaN, 1e300): fails. Other values are kept as the field's type holds them:
+// fractions are cut off and integers wrap to the field's width, so a pack
+// written with, say, a negative shadow offset still loads.
 template <typename T>
 bool ReadNumber(const json& object, const char* name, T* field) {
+  static_assert(std::is_integral_v<T>);
   auto it = object.find(name);
   if (it == object.end()) return true;
   const json& value = *it;
   if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
-    *field = static_cast<T>(n);
-    return true;
+    *field = static_cast<T>(value.get<std::uint64_t>());
+  } else if (value.is_number_integer()) {
+    *field = static_cast<T>(value.get<std::int64_t>());
+  } else if (value.is_number_float()) {
+    const double d = std::trunc(value.get<double>());
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
+    *field = static_cast<T>(static_cast<std::int64_t>(d));
+  } else {
+    return false;
   }
-  if (value.is_number_integer()) {
-    const auto n = value.get<std::int64_t>();
-    if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        (n > 0 && static_cast<std::uint64_t>(n) >
-                      static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
-      return false;
-    }
-    *field = static_cast<T>(n);
-    return true;
-  }
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (!std::isfinite(d) || d != std::trunc(d) ||
-        d < static_cast<double>(std::numeric_limits<T>::min()) ||
-        d >= static_cast<double>(std::numeric_limits<T>::max()) + 1.0) {
-      return false;
-    }
-    *field = static_cast<T>(d);
-    return true;
-  }
-  return false;
+  return true;
 }
 
 bool ReadString(const json& object, const char* name, std::string* field) {

@@ -205,9 +205,10 @@ TEST_F(BitmapFontTest, DamagedPacksFailSoundly) {
       {"atlas is not an image", Pack(good, notImage), false, 0},
       {"number member is a string", Pack(replaced("\"Height\":25", "\"Height\":\"25\""), atlas),
        false, 0},
-      {"negative height", Pack(replaced("\"Height\":25", "\"Height\":-1"), atlas), false, 0},
-      {"height beyond 16 bits", Pack(replaced("\"Height\":25", "\"Height\":70000"), atlas), false,
-       0},
+      {"number beyond any integer", Pack(replaced("\"Height\":25", "\"Height\":1e300"), atlas),
+       false, 0},
+      {"negative shadow offset wraps like its byte field",
+       Pack(replaced("\"ShadowX\":0", "\"ShadowX\":-2"), atlas), true, 15},
       {"description beyond 16 MiB", Pack(huge, atlas), false, 0},
       {"missing members load as 0",
        Pack("{\"String\":\"A\",\"MaxValue\":90,"
