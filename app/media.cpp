@@ -154,6 +154,22 @@ void LoadMedia() {
   SetVolume(SoundMove, 50);
 }
 
+void ResetMedia() {
+  MainLayer = nullptr;
+  LoadingFont = MainFont = ShadowFont = nullptr;
+  SheetTexture = BackgroundTexture = GridTexture = 0;
+  BackgroundSheet = GridSheet = CellSheet = EffectSheet = nullptr;
+  for (SpriteQuad*& quad : CellSprites) quad = nullptr;
+  for (SpriteQuad*& quad : EffectSprites) quad = nullptr;
+  ClearBarSprite = GarbageCellSprite = BackgroundSprite = BoardFrameSprite = nullptr;
+  WinnerText = LoserText = LinesValueText = LevelValueText = nullptr;
+  MenuHighlightTween = nullptr;
+  for (SoundId* sound :
+       {&SoundAtk1, &SoundAtk2, &SoundBreak, &SoundDamage, &SoundDeath, &SoundDmg1, &SoundDmg2,
+        &SoundFall, &SoundMove, &SoundReady, &SoundStick, &SoundKvadex})
+    *sound = 0;
+}
+
 void PlaySound(SoundId sound) {
   if (sound && Plat().audio) Plat().audio->Play(sound, false);
 }

@@ -68,6 +68,10 @@ void LoadMedia();
 // found nowhere the name comes back with "/" separators only.
 std::string MediaPath(std::string_view name);
 
+// Forgets every global above (null and 0 again) without freeing anything:
+// tests reset the scene, fonts, texts and tweens themselves.
+void ResetMedia();
+
 // Plays a sound once (nothing for sound 0).
 void PlaySound(SoundId sound);
 
