@@ -1,0 +1,405 @@
+// The generated media set (sizes, layouts, pack entries, sound formats) and
+// LoadMedia run against the fake platform.
+#include "app/media.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "font/bitmap_font.h"
+#include "font/text_object.h"
+#include "platform/fake_platform.h"
+#include "scene/scene.h"
+#include "tween/curves.h"
+#include "tween/tween.h"
+
+namespace plodix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kMedia = fs::path(PLODIX_BINARY_DIR) / "Media";
+
+std::vector<unsigned char> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry of a 7-Zip archive, in order: (name, bytes).
+std::vector<std::pair<std::string, std::vector<unsigned char>>> ReadArchive(const fs::path& path) {
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> entries;
+  archive* a = archive_read_new();
+  archive_read_support_format_7zip(a);
+  if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+      std::vector<unsigned char> data(static_cast<std::size_t>(archive_entry_size(e)));
+      if (archive_read_data(a, data.data(), data.size()) != static_cast<la_ssize_t>(data.size()))
+        break;
+      entries.emplace_back(archive_entry_pathname(e), std::move(data));
+    }
+  }
+  archive_read_free(a);
+  return entries;
+}
+
+// A fresh process state with the fake platform installed.
+class MediaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScene();
+    ResetTweens();
+    ResetTextObjects();
+    ResetTextEffects();
+    ResetMedia();
+    RegisterCurves();
+  }
+  void TearDown() override {
+    ResetMedia();
+    ResetTextObjects();
+    ResetTweens();
+    ResetScene();
+  }
+  // Decoded picture through the game's own loader: (width, height, RGBA).
+  const RecordingRenderBackend::Texture* Picture(const std::string& name) {
+    TextureId id = LoadTextureImage((kMedia / name).string());
+    auto it = fake.render.textures.find(id);
+    return it == fake.render.textures.end() ? nullptr : &it->second;
+  }
+  SpriteLayer* Layer() {
+    if (!layer_) layer_ = CreateSpriteLayer(0, 0, 100, 100, 0);
+    return layer_;
+  }
+  static int AlphaAt(const RecordingRenderBackend::Texture& t, int x, int y) {
+    return t.rgba[(static_cast<std::size_t>(y) * t.w + x) * 4 + 3];
+  }
+  static std::uint32_t RgbAt(const RecordingRenderBackend::Texture& t, int x, int y) {
+    const std::uint8_t* p = &t.rgba[(static_cast<std::size_t>(y) * t.w + x) * 4];
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+  }
+
+  FakePlatform fake;
+  SpriteLayer* layer_ = nullptr;
+};
+
+TEST_F(MediaTest, PicturesHaveTheSizesAndLayoutsTheGameCuts) {
+  struct Case {
+    const char* file;
+    int w, h;
+  };
+  for (const Case& c : {Case{"Sheet.png", 400, 100}, Case{"Background.png", 1280, 720},
+                        Case{"Gride.png", 579, 641}, Case{"Options.png", 1280, 200}}) {
+    SCOPED_TRACE(c.file);
+    const auto* t = Picture(c.file);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(t->w, c.w);
+    EXPECT_GE(t->h, c.h);
+    if (std::string(c.file) != "Gride.png") {
+      EXPECT_EQ(t->w, c.w);
+      EXPECT_EQ(t->h, c.h);
+    }
+  }
+
+  // Sheet: seven opaque, distinct piece colours in row 0; garbage cell, bar
+  // and the four effect sprites in row 1 each hold something.
+  const auto* sheet = Picture("Sheet.png");
+  std::vector<std::uint32_t> colours;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(AlphaAt(*sheet, 50 * i + 25, 30), 255) << "piece " << i;
+    colours.push_back(RgbAt(*sheet, 50 * i + 25, 30));
+  }
+  for (int i = 0; i < 7; ++i)
+    for (int j = i + 1; j < 7; ++j) EXPECT_NE(colours[i], colours[j]) << i << " " << j;
+  EXPECT_EQ(AlphaAt(*sheet, 75, 75), 255);  // garbage cell
+  for (int x : {100, 150, 200, 250, 300}) {
+    int best = 0;
+    for (int y = 50; y < 100; ++y)
+      for (int dx = 0; dx < 50; ++dx) best = std::max(best, AlphaAt(*sheet, x + dx, y));
+    EXPECT_GT(best, 128) << "cell at x " << x;
+  }
+  // The trail fades towards its top.
+  EXPECT_LT(AlphaAt(*sheet, 325, 53), AlphaAt(*sheet, 325, 96));
+
+  // Background: opaque everywhere it is sampled.
+  const auto* bg = Picture("Background.png");
+  for (int y = 0; y < 720; y += 97)
+    for (int x = 0; x < 1280; x += 131) EXPECT_EQ(AlphaAt(*bg, x, y), 255);
+
+  // Frame: the part left of the clip is unused; the well (260 x 520 at frame
+  // offset 148, 25, texture x + 24) is a dark panel; the panels of hold box,
+  // next piece, preview and score sit under their contents.
+  const auto* grid = Picture("Gride.png");
+  EXPECT_EQ(AlphaAt(*grid, 10, 300), 0);
+  struct Spot {
+    const char* what;
+    int fx, fy;
+  };
+  for (const Spot& s : {Spot{"well", 148 + 130, 25 + 260}, Spot{"hold", 70, 150},
+                        Spot{"next", 493, 110}, Spot{"preview", 493, 380}, Spot{"score", 278, 600},
+                        Spot{"line", 70, 250}, Spot{"level", 70, 350}}) {
+    EXPECT_GT(AlphaAt(*grid, s.fx + 24, s.fy), 160) << s.what;
+  }
+
+  // Options: each picture of the top row and both switch pictures are drawn.
+  const auto* options = Picture("Options.png");
+  struct At {
+    int x, y;
+  };
+  for (const At& p :
+       {At{160, 50}, At{480, 50}, At{800, 50}, At{1120, 50}, At{50, 150}, At{150, 150}})
+    EXPECT_GT(AlphaAt(*options, p.x, p.y), 128) << p.x << ", " << p.y;
+}
+
+TEST_F(MediaTest, FontPacksHoldDescriptionThenAtlas) {
+  const char* members[] = {"Name",      "Size",        "Shadow",          "ShadowX",  "ShadowY",
+                           "Color",     "ShadowColor", "BackGroundColor", "FntAlpha", "ShadowAlpha",
+                           "String",    "Height",      "Width",           "Flag",     "MargeUp",
+                           "MargeDown", "MargeLeft",   "MargeRight",      "MaxValue", "Chardata"};
+  for (const char* pack : {"Arial.afg", "Henny Penny.afg", "Henny Penny Shadow.afg"}) {
+    SCOPED_TRACE(pack);
+    auto entries = ReadArchive(kMedia / pack);
+    ASSERT_EQ(entries.size(), 2u);
+    auto desc = nlohmann::json::parse(entries[0].second.begin(), entries[0].second.end());
+    ASSERT_TRUE(desc.is_object());
+    for (const char* m : members) EXPECT_TRUE(desc.contains(m)) << m;
+    ASSERT_GE(entries[1].second.size(), 8u);
+    EXPECT_EQ(std::memcmp(entries[1].second.data(), "\x89PNG", 4), 0);
+
+    // Every character of String has its rectangle, a line high, inside the
+    // atlas; printable ASCII is all there.
+    BitmapFont* font = LoadBitmapFont((kMedia / pack).string(), Layer());
+    ASSERT_NE(font, nullptr);
+    int aw = 0, ah = 0;
+    ASSERT_TRUE(fake.render.TextureSize(font->atlasTexture, &aw, &ah));
+    std::u16string all = DecodeUtf8(desc["String"].get<std::string>());
+    for (char16_t c = 32; c < 127; ++c) EXPECT_NE(all.find(c), std::u16string::npos) << int(c);
+    EXPECT_EQ(all.size(), desc["Chardata"].size());
+    for (char16_t c : all) {
+      const Char& g = GlyphOf(font, c);
+      EXPECT_EQ(g.Height, font->description.Height) << int(c);
+      EXPECT_GT(g.Width, 0) << int(c);
+      EXPECT_LE(g.X + g.Width, aw) << int(c);
+      EXPECT_LE(g.Y + g.Height, ah) << int(c);
+    }
+    FreeBitmapFont(font);
+  }
+}
+
+TEST_F(MediaTest, FontsPutTheFixedTextsWhereTheScreensExpectThem) {
+  BitmapFont* plain = LoadBitmapFont((kMedia / "Arial.afg").string(), Layer());
+  BitmapFont* main = LoadBitmapFont((kMedia / "Henny Penny.afg").string(), Layer());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(main, nullptr);
+  // Texts drawn from fixed x positions come out centred on x 640 (within a
+  // few pixels), and menus stay legible at a quarter size.
+  struct Case {
+    BitmapFont* font;
+    std::u16string text;
+    int x;
+  };
+  for (const Case& c : {Case{plain, u"Loading...", 430}, Case{plain, u"PLODIX 2", 429},
+                        Case{main, u"OPTIONS", 422}, Case{main, u"Game pause", 381}}) {
+    int centre = c.x + TextWidth(c.font, c.text, 1.0f) / 2;
+    EXPECT_NEAR(centre, 640, 12) << std::string(c.text.begin(), c.text.end());
+  }
+  EXPECT_GE(TextHeight(main, u"Exit", 0.25f), 24);
+  FreeBitmapFont(plain);
+  FreeBitmapFont(main);
+}
+
+TEST_F(MediaTest, SoundsAreShortPcmWavesAndTheMusicLoops) {
+  for (const char* name : {"Atk1", "Atk2", "Break", "Damage", "Death", "Dmg1", "Dmg2", "Fall",
+                           "Move", "Ready", "Stick", "Kvadex"}) {
+    SCOPED_TRACE(name);
+    auto d = ReadAll(kMedia / "Snd" / (std::string(name) + ".wav"));
+    ASSERT_GE(d.size(), 46u);
+    auto u16 = [&](std::size_t p) { return d[p] | (d[p + 1] << 8); };
+    auto u32 = [&](std::size_t p) {
+      return static_cast<std::uint32_t>(u16(p)) | (static_cast<std::uint32_t>(u16(p + 2)) << 16);
+    };
+    EXPECT_EQ(std::memcmp(d.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(d.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::memcmp(d.data() + 36, "data", 4), 0);
+    std::uint32_t bytes = u32(40);
+    EXPECT_EQ(bytes + 44, d.size());
+    double seconds = bytes / 2.0 / 44100.0;
+    if (std::string(name) == "Kvadex") {
+      EXPECT_GE(seconds, 30.0);
+      // Seamless loop: the last sample leads into the first without a jump.
+      auto sample = [&](std::size_t i) { return static_cast<std::int16_t>(u16(44 + 2 * i)); };
+      std::size_t n = bytes / 2;
+      EXPECT_LT(std::abs(sample(n - 1) - sample(0)), 2000);
+    } else {
+      EXPECT_GT(seconds, 0.02);
+      EXPECT_LT(seconds, 3.0);
+    }
+  }
+}
+
+// Runs LoadMedia with the current directory set to dir.
+void LoadMediaIn(const fs::path& dir) {
+  fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  LoadMedia();
+  fs::current_path(previous);
+}
+
+TEST_F(MediaTest, LoadMediaShowsOnlyLoadingThenBuildsEverything) {
+  LoadMediaIn(PLODIX_BINARY_DIR);
+
+  // The one presented frame: "Loading..." in the loading font at (430, 307).
+  ASSERT_EQ(fake.render.presents, 1);
+  ASSERT_NE(LoadingFont, nullptr);
+  ASSERT_EQ(fake.render.lastFrame.size(), 1u);
+  const auto& call = fake.render.lastFrame[0];
+  EXPECT_EQ(call.texture, LoadingFont->atlasTexture);
+  EXPECT_EQ(call.indices.size(), 10u * 6u);
+  float minX = 1e9f, minY = 1e9f;
+  for (const Vertex& v : call.vertices) {
+    minX = std::min(minX, v.x);
+    minY = std::min(minY, v.y);
+  }
+  EXPECT_NEAR(minX, 430, 1);
+  EXPECT_NEAR(minY, 307, 1);
+  ASSERT_FALSE(fake.render.viewports.empty());
+  EXPECT_EQ(fake.render.viewports.back().second, 0u);  // on black
+
+  // Sheets in creation order: loading font, background, frame, cells,
+  // effects, main font, shadow font.
+  ASSERT_EQ(SpriteLayers().size(), 1u);
+  std::vector<SpriteSheet*> sheets;
+  for (SpriteSheet& s : SpriteLayers().front().sheets) sheets.push_back(&s);
+  ASSERT_NE(MainFont, nullptr);
+  ASSERT_NE(ShadowFont, nullptr);
+  std::vector<SpriteSheet*> expected = {
+      LoadingFont->atlasSheet, BackgroundSheet,       GridSheet, CellSheet, EffectSheet,
+      MainFont->atlasSheet,    ShadowFont->atlasSheet};
+  EXPECT_EQ(sheets, expected);
+  EXPECT_EQ(CellSheet->texture, SheetTexture);
+  EXPECT_EQ(EffectSheet->texture, SheetTexture);
+  EXPECT_NE(SheetTexture, 0u);
+  EXPECT_NE(BackgroundTexture, 0u);
+  EXPECT_NE(GridTexture, 0u);
+  for (SpriteQuad* q : CellSprites) ASSERT_NE(q, nullptr);
+  for (SpriteQuad* q : EffectSprites) ASSERT_NE(q, nullptr);
+  EXPECT_EQ(CellSprites[0]->sheet, CellSheet);
+  EXPECT_EQ(EffectSprites[0]->sheet, EffectSheet);
+  EXPECT_EQ(CellSprites[3]->zoomWidth, 26);
+  EXPECT_EQ(BoardFrameSprite->sheet, GridSheet);
+  EXPECT_NE(WinnerText, nullptr);
+  EXPECT_NE(LoserText, nullptr);
+  EXPECT_NE(LinesValueText, nullptr);
+  EXPECT_NE(LevelValueText, nullptr);
+  EXPECT_NE(MenuHighlightTween, nullptr);
+  EXPECT_FLOAT_EQ(TextEffects().waveSpeed, 0.2f);
+  EXPECT_FLOAT_EQ(TextEffects().waveAmplitude, 10.0f);
+
+  // Sounds in table order, with their volumes.
+  struct Snd {
+    SoundId* id;
+    const char* file;
+    int volume;
+  };
+  const Snd sounds[] = {
+      {&SoundAtk1, "Atk1", 100},    {&SoundAtk2, "Atk2", 100},   {&SoundBreak, "Break", 100},
+      {&SoundDamage, "Damage", 70}, {&SoundDeath, "Death", 100}, {&SoundDmg1, "Dmg1", 100},
+      {&SoundDmg2, "Dmg2", 100},    {&SoundFall, "Fall", 100},   {&SoundMove, "Move", 50},
+      {&SoundReady, "Ready", 100},  {&SoundStick, "Stick", 100}, {&SoundKvadex, "Kvadex", 50}};
+  ASSERT_EQ(fake.audio.paths.size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(sounds[i].file);
+    EXPECT_EQ(*sounds[i].id, i + 1);
+    EXPECT_EQ(fake.audio.paths[i], std::string("Media/Snd/") + sounds[i].file + ".wav");
+    // A sound never given a volume plays at the 100 it was loaded with.
+    auto v = fake.audio.volumes.find(*sounds[i].id);
+    EXPECT_EQ(v == fake.audio.volumes.end() ? 100 : v->second, sounds[i].volume);
+  }
+}
+
+// A scratch copy of the media folder as the current directory.
+class DamagedMediaTest : public MediaTest {
+ protected:
+  void SetUp() override {
+    MediaTest::SetUp();
+    dir = fs::temp_directory_path() / ("plodix_media_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(kMedia, dir / "Media", fs::copy_options::recursive);
+    fake.audio.acceptAll = false;
+  }
+  void TearDown() override {
+    MediaTest::TearDown();
+    fs::remove_all(dir);
+  }
+  // Draws one frame of everything LoadMedia made.
+  void DrawEverything() {
+    DisplaySprite(BackgroundSprite, 0, 0, 0, -1);
+    DisplaySprite(BoardFrameSprite, 352, 75, 0, -1);
+    for (SpriteQuad* q : CellSprites) DisplaySprite(q, 500, 100, 0, -1);
+    for (SpriteQuad* q : EffectSprites) DisplaySprite(q, 500, 100, 0, -1);
+    DisplaySprite(ClearBarSprite, 500, 100, 0, -1);
+    DisplaySprite(GarbageCellSprite, 500, 100, 0, -1);
+    DrawText(MainFont, 10, 10, u"Game pause", 1, 255, -1, 0, 0);
+    DrawText(ShadowFont, 10, 10, u"READY ?", 1, 255, -1, 0, 0);
+    DrawTextObject(WinnerText);
+    DrawTextObject(LoserText);
+    RenderScene();
+    PlaySound(SoundMove);
+    PlaySound(SoundBreak);
+  }
+  fs::path dir;
+};
+
+TEST_F(DamagedMediaTest, MissingMoveSoundLeavesOnlyMovesSilent) {
+  fs::remove(dir / "Media/Snd/Move.wav");
+  LoadMediaIn(dir);
+  EXPECT_EQ(SoundMove, 0u);
+  EXPECT_NE(SoundBreak, 0u);
+  EXPECT_NE(SoundKvadex, 0u);
+  EXPECT_EQ(fake.audio.volumes.count(0), 0u);
+  DrawEverything();
+  ASSERT_EQ(fake.audio.events.size(), 1u);
+  EXPECT_EQ(fake.audio.events[0].sound, SoundBreak);
+}
+
+TEST_F(DamagedMediaTest, BrokenOrMissingFilesNeverStopTheGame) {
+  // Each kind of damage applied to every picture and pack.
+  const char* files[] = {"Sheet.png", "Background.png",  "Gride.png",
+                         "Arial.afg", "Henny Penny.afg", "Henny Penny Shadow.afg"};
+  for (int damage = 0; damage < 4; ++damage) {
+    SCOPED_TRACE(damage);
+    for (const char* f : files) {
+      fs::path p = dir / "Media" / f;
+      fs::copy_file(kMedia / f, p, fs::copy_options::overwrite_existing);
+      if (damage == 0) fs::remove(p);
+      if (damage == 1) std::ofstream(p, std::ios::trunc);
+      if (damage == 2) fs::resize_file(p, fs::file_size(p) / 2);
+      if (damage == 3) std::ofstream(p, std::ios::trunc) << std::string(5000, '\x37');
+    }
+    ResetScene();
+    ResetTextObjects();
+    ResetTweens();
+    ResetMedia();
+    LoadMediaIn(dir);
+    EXPECT_EQ(SheetTexture, 0u);
+    EXPECT_EQ(MainFont, nullptr);
+    DrawEverything();
+  }
+}
+
+}  // namespace
+}  // namespace plodix
