@@ -4,9 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -79,6 +82,12 @@ class ScreensTest : public ::testing::Test {
     ResetOptionsScreen();
     ResetCreditsScreen();
     InitGameData();
+    // Settings go to a folder of this test, never the user's.
+    folder = std::filesystem::path(::testing::TempDir()) /
+             ("plodix_screens_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SettingsFolder = folder.string() + "/";
     SetWaveEffect(0.2f, 10);
     MainLayer = CreateSpriteLayer(0, 0, 100, 100, 0);
     LoadingFont = MakeTestFont(MainLayer);
@@ -103,6 +112,8 @@ class ScreensTest : public ::testing::Test {
     ResetTweens();
     ResetScene();
     MainLayer = nullptr;
+    ResetSettings();
+    std::filesystem::remove_all(folder);
   }
 
   // Glyphs queued on a font's sheet since the last render.
@@ -117,6 +128,7 @@ class ScreensTest : public ::testing::Test {
   }
 
   FakePlatform plat;
+  std::filesystem::path folder;
   int exits = 0;
 };
 

@@ -1,0 +1,180 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "screens_fixture.h"
+#include "support/test_png.h"
+
+namespace plodix::testing {
+namespace {
+
+constexpr int kKeyDown = 208;
+
+class OptionsTest : public ScreensTest {
+ protected:
+  // Options.png in a Media folder of the test's own, then the screen's set-up
+  // run from there.
+  void SetUpScreen() {
+    std::filesystem::create_directories(folder / "Media");
+    const std::vector<std::uint8_t> png = GradientPng(1280, 200);
+    std::ofstream(folder / "Media" / "Options.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    SetUpOptionsScreen();
+    std::filesystem::current_path(cwd);
+    ASSERT_NE(OptionsTexture, 0u);
+  }
+
+  int Frame(std::initializer_list<int> keys, int ms = 16) {
+    Hold(keys);
+    plat.clock.now += ms;
+    return OptionsScreen();
+  }
+
+  // One press of the key, then a frame without it.
+  int Press(int key) {
+    const int r = Frame({key});
+    return r ? r : Frame({});
+  }
+
+  // The strips drawn this frame: (screen x, width, clip x in texels) each.
+  std::vector<std::tuple<int, int, int>> Strips() const {
+    std::vector<std::tuple<int, int, int>> strips;
+    const auto& v = OptionsSheet->mesh.vertices;
+    for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+      strips.emplace_back(int(v[i].x), int(v[i + 1].x - v[i].x), int(v[i].u * 1280 + 0.5f));
+    }
+    return strips;
+  }
+
+  std::string SettingsFile() const {
+    std::ifstream in(folder / "Settings.ini", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(OptionsTest, StartsFromTheStoredSettings) {
+  struct {
+    std::int64_t width;
+    int fullScreen;
+    std::int64_t index, windowed;
+  } const cases[] = {{1280, 0, 0, 1}, {1366, 1, 1, 0}, {1680, 0, 2, 1},
+                     {1920, 1, 3, 0}, {1000, 0, 0, 1}, {1024, 1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    StoredWidth = c.width;
+    FullScreenAtStart = c.fullScreen;
+    SetUpScreen();
+    EXPECT_EQ(ResolutionIndex, c.index);
+    EXPECT_EQ(WindowedChoice, c.windowed);
+  }
+}
+
+TEST_F(OptionsTest, FirstVisitShowsTheChosenPictures) {
+  SetUpScreen();
+  plat.clock.now = 5000;
+  EXPECT_EQ(Frame({}), 0);
+  using S = std::tuple<int, int, int>;
+  EXPECT_EQ(Strips(), (std::vector<S>{{700, 320, 0}, {700, 100, 100}}));
+  EXPECT_EQ(OptionsSheet->mesh.vertices[0].v, 0.0f);
+  EXPECT_EQ(OptionsSheet->mesh.vertices[4].v, 0.5f);
+}
+
+TEST_F(OptionsTest, FourPressesCycleTheSizesAndTheLastSlidesInFromTheLeft) {
+  SetUpScreen();
+  plat.clock.now = 5000;
+  using S = std::tuple<int, int, int>;
+  for (std::int64_t expected : {1, 2, 3, 0}) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(Frame({kKeyReturn}), 0);
+    EXPECT_EQ(ResolutionIndex, expected);
+    if (expected == 0) {
+      // As the slide starts the strip lies wholly left of the image.
+      Frame({}, 0);
+      EXPECT_EQ(std::get<0>(Strips()[0]), 700);
+      EXPECT_EQ(std::get<1>(Strips()[0]), 100);  // only the switch picture
+      // Half-way the strip spans -160..160: its left half is left empty.
+      Frame({}, 250);
+      EXPECT_EQ(Strips()[0], (S{860, 160, 0}));
+    }
+    Frame({}, 600);
+    EXPECT_EQ(Strips()[0], (S{700, 320, int(expected) * 320}));
+  }
+}
+
+TEST_F(OptionsTest, SlideArithmeticWhileRunning) {
+  SetUpScreen();
+  plat.clock.now = 5000;
+  Frame({kKeyReturn});  // 1366x768: the strip slides from x 0 to x 320
+  using S = std::tuple<int, int, int>;
+  Frame({}, 0);
+  EXPECT_EQ(Strips()[0], (S{700, 320, 0}));
+  Frame({}, 250);
+  EXPECT_EQ(Strips()[0], (S{700, 320, 160}));
+  Frame({}, 250);  // elapsed = duration: still the curve's end value
+  EXPECT_EQ(Strips()[0], (S{700, 320, 320}));
+  Frame({}, 1);  // finished: the chosen picture
+  EXPECT_EQ(Strips()[0], (S{700, 320, 320}));
+}
+
+TEST_F(OptionsTest, HoldingConfirmOnFullScreenTogglesOnce) {
+  SetUpScreen();
+  Press(kKeyDown);
+  for (int i = 0; i < 5; ++i) Frame({kKeyReturn});
+  EXPECT_EQ(WindowedChoice, 0);
+  Frame({});
+  Frame({kKeyQ});
+  EXPECT_EQ(WindowedChoice, 1);
+}
+
+TEST_F(OptionsTest, BackSavesTheDisplayKeysAndSetsTheNoticeOnlyForAChange) {
+  StoredWidth = 1000;  // not in the table: shown and saved as 1280x720
+  StoredHeight = 600;
+  SetUpScreen();
+  Press(kKeyDown);
+  Press(kKeyDown);
+  EXPECT_EQ(Press(kKeyReturn), 1);
+  EXPECT_EQ(OptionsCursor, 0);
+  EXPECT_EQ(ConfirmLatch, 1);
+  const std::string saved = SettingsFile();
+  EXPECT_NE(saved.find("Width = 1280\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("Height = 720\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("FullScreen = 0\r\n"), std::string::npos);
+  EXPECT_EQ(RestartNeeded, 0);
+
+  // Toggle full screen and leave: the notice is due.
+  Frame({});
+  Press(kKeyDown);
+  Press(kKeyReturn);
+  Press(kKeyDown);
+  EXPECT_EQ(Press(kKeyReturn), 1);
+  EXPECT_NE(SettingsFile().find("FullScreen = 1\r\n"), std::string::npos);
+  EXPECT_EQ(RestartNeeded, 1);
+
+  // Choosing the start-up setting again keeps the notice.
+  Frame({});
+  Press(kKeyDown);
+  Press(kKeyReturn);
+  Press(kKeyDown);
+  EXPECT_EQ(Press(kKeyReturn), 1);
+  EXPECT_NE(SettingsFile().find("FullScreen = 0\r\n"), std::string::npos);
+  EXPECT_EQ(RestartNeeded, 1);
+}
+
+TEST_F(OptionsTest, CursorStopsAtBothEnds) {
+  SetUpScreen();
+  Press(200);
+  EXPECT_EQ(OptionsCursor, 0);
+  for (std::int64_t expected : {1, 2, 2}) {
+    Press(kKeyDown);
+    EXPECT_EQ(OptionsCursor, expected);
+  }
+  Press(200);
+  EXPECT_EQ(OptionsCursor, 1);
+}
+
+}  // namespace
+}  // namespace plodix::testing
