@@ -68,7 +68,30 @@ bool LockPiece(PlayerState& player) {
   return true;
 }
 
+namespace {
+
+bool RowEmpty(const PlayerState& player, int row) {
+  for (int c = 0; c < kWellColumns; ++c) {
+    if (player.board[c][row].sprite != nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ClearLines(PlayerState& player) {
+  // Gravity goes on during the clear animation, so a piece can lock before
+  // the rows of the previous clear have collapsed. Those rows, as long as
+  // they are still empty, stay listed so that one collapse closes them all.
+  std::uint8_t pending[kGridRows];
+  int pendingCount = 0;
+  if (player.clearing) {
+    for (std::uint8_t r : player.clearedRows) {
+      if (r < kGridRows && pendingCount < kGridRows && RowEmpty(player, r)) {
+        pending[pendingCount++] = r;
+      }
+    }
+  }
   player.clearedRows.clear();
   for (int i = 0; i < 4; ++i) {
     const int r = player.pieceY + player.cells.y[i];
@@ -84,6 +107,7 @@ void ClearLines(PlayerState& player) {
     player.clearedRows.push_back(static_cast<std::uint8_t>(r));
   }
   const int n = static_cast<int>(player.clearedRows.size());
+  player.clearedRows.insert(player.clearedRows.end(), pending, pending + pendingCount);
   if (n > 0) {
     player.lines += n;
     player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
@@ -104,6 +128,8 @@ void ClearLines(PlayerState& player) {
     StartLineClearEffect(player);
     player.clearing = 1;
   } else {
+    std::sort(player.clearedRows.begin(), player.clearedRows.end(),
+              [](std::uint8_t a, std::uint8_t b) { return a > b; });
     if (player.garbageIn != 0) RaiseGarbage(player);
     player.comboBonus = 0;
   }
@@ -111,26 +137,36 @@ void ClearLines(PlayerState& player) {
 
 void CollapseClearedRows(PlayerState& player) {
   // clearedRows is bottom first; each run of adjacent rows moves everything
-  // above it down by its length, runs below having already moved it.
-  const auto& rows = player.clearedRows;
-  int movedBelow = 0;
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    std::size_t j = i + 1;
-    while (j < rows.size() && rows[j] + 1 == rows[j - 1]) ++j;
-    const int k = static_cast<int>(j - i);
-    const int b = rows[i] + movedBelow;
-    if (b < kGridRows && k <= b + 1) {
-      for (int t = b; t >= k; --t) {
-        for (int c = 0; c < kWellColumns; ++c)
-          player.board[c][t].sprite = player.board[c][t - k].sprite;
-      }
-      for (int t = 0; t < k; ++t) {
-        for (int c = 0; c < kWellColumns; ++c) player.board[c][t].sprite = nullptr;
-      }
+  // above it down by its length, runs below having already moved it. Only a
+  // pending collapse moves rows, and only rows still empty close: a second
+  // call for the same rows, or a row that has since received cells, must not
+  // drop settled cells.
+  if (player.clearing) {
+    std::uint8_t rows[kGridRows];
+    int count = 0;
+    for (std::uint8_t r : player.clearedRows) {
+      if (r < kGridRows && count < kGridRows && RowEmpty(player, r)) rows[count++] = r;
     }
-    movedBelow += k;
-    i = j;
+    int movedBelow = 0;
+    int i = 0;
+    while (i < count) {
+      int j = i + 1;
+      while (j < count && rows[j] + 1 == rows[j - 1]) ++j;
+      const int k = j - i;
+      const int b = rows[i] + movedBelow;
+      if (b < kGridRows && k <= b + 1) {
+        for (int t = b; t >= k; --t) {
+          for (int c = 0; c < kWellColumns; ++c) {
+            player.board[c][t].sprite = player.board[c][t - k].sprite;
+          }
+        }
+        for (int t = 0; t < k; ++t) {
+          for (int c = 0; c < kWellColumns; ++c) player.board[c][t].sprite = nullptr;
+        }
+      }
+      movedBelow += k;
+      i = j;
+    }
   }
   player.clearing = 0;
   // A piece that fell into the gaps meanwhile would now share cells with the

@@ -1,5 +1,6 @@
 #include "game/versus.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/media.h"
@@ -56,6 +57,14 @@ void RaiseGarbage(PlayerState& player) {
         player.board[j][t].sprite = j == hole ? nullptr : GarbageCellSprite;
       }
     }
+  }
+  // Rows of a clear still waiting to collapse have moved up with the well.
+  if (player.clearing) {
+    auto& rows = player.clearedRows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [k](std::uint8_t r) { return r < kFirstVisibleRow + k; }),
+               rows.end());
+    for (auto& r : rows) r = static_cast<std::uint8_t>(r - k);
   }
   StartGarbageJoltEffect(player);
   player.garbageIn -= k;

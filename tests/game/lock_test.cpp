@@ -142,10 +142,50 @@ TEST_F(RulesTest, CollapseLiftsAPieceThatFellIntoTheGap) {
   // A piece beside the moved cells stays where it is.
   SetUp();
   Player1.clearedRows = {22};
+  Player1.clearing = 1;
   Block(Player1, 5, 20);
   Place(Player1, kPieceO, 7, 22);
   CollapseClearedRows(Player1);
   EXPECT_EQ(Player1.pieceY, 22);
+}
+
+// Gravity runs on during the clear animation, so at speed a second piece can
+// lock before the first clear's rows have closed; each clear's animation
+// then ends with a collapse.
+TEST_F(RulesTest, ALockBeforeTheCollapseKeepsEveryCell) {
+  for (bool secondClears : {true, false}) {
+    SCOPED_TRACE(secondClears ? "second lock clears" : "second lock clears nothing");
+    SetUp();
+    FillRow(Player1, 22, {0});
+    Block(Player1, 5, 21);
+    Place(Player1, kPieceI, 0, 21);  // column 0, rows 19 to 22: clears row 22
+    ASSERT_TRUE(LockPiece(Player1));
+    ClearLines(Player1);
+    ASSERT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{22}));
+
+    if (secondClears) FillRow(Player1, 18, {9});
+    Place(Player1, kPieceI, 9, 17);  // column 9, rows 15 to 18
+    ASSERT_TRUE(LockPiece(Player1));
+    ClearLines(Player1);
+    EXPECT_EQ(Player1.score, secondClears ? 80 : 40);
+    EXPECT_EQ(Player1.clearing, 1);
+
+    Place(Player1, kPieceO, 4, 2);
+    CollapseClearedRows(Player1);  // finish of the first animation
+    CollapseClearedRows(Player1);  // finish of the second (or a repeated call)
+    std::vector<std::pair<int, int>> cells;
+    for (int r = 0; r < kGridRows; ++r) {
+      for (int c = 0; c < kWellColumns; ++c) {
+        if (Player1.board[c][r].sprite) cells.push_back({c, r});
+      }
+    }
+    const std::vector<std::pair<int, int>> expected =
+        secondClears ? std::vector<std::pair<int, int>>{{9, 17}, {9, 18}, {9, 19}, {0, 20},
+                                                        {0, 21}, {0, 22}, {5, 22}}
+                     : std::vector<std::pair<int, int>>{{9, 16}, {9, 17}, {9, 18}, {9, 19},
+                                                        {0, 20}, {0, 21}, {0, 22}, {5, 22}};
+    EXPECT_EQ(cells, expected);
+  }
 }
 
 TEST_F(RulesTest, ScoreScaleShrinksInTenthsBelow250Pixels) {

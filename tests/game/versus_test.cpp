@@ -112,6 +112,14 @@ TEST_F(VersusTest, WaitingGarbageRisesFourAtATimeOnLocksThatClearNothing) {
   for (int r = 17; r <= 23; ++r) EXPECT_EQ(HolesIn(Player1, r), 1) << r;
 }
 
+TEST_F(VersusTest, RowsWaitingToCollapseRiseWithTheWell) {
+  Player1.clearing = 1;
+  Player1.clearedRows = {15, 4};
+  Player1.garbageIn = 2;
+  RaiseGarbage(Player1);
+  EXPECT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{13}));
+}
+
 TEST_F(VersusTest, GarbageHolesAreDrawnPerRow) {
   Player1.garbageIn = 4;
   RaiseGarbage(Player1);
