@@ -24,9 +24,8 @@ void TurnOffset(int clockwise, int x, int y, int* nx, int* ny) {
   }
 }
 
-}  // namespace
-
-bool CanMove(PlayerState& player, int direction) {
+// CanMove without the sound.
+bool MoveFree(const PlayerState& player, int direction) {
   for (int i = 0; i < 4; ++i) {
     const int c = player.pieceX + player.cells.x[i];
     const int r = player.pieceY + player.cells.y[i];
@@ -49,14 +48,25 @@ bool CanMove(PlayerState& player, int direction) {
         return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool CanMove(PlayerState& player, int direction) {
+  if (!MoveFree(player, direction)) return false;
   PlaySound(SoundMove);
   return true;
 }
 
 void UpdateLandingRow(PlayerState& player) {
+  // The move sound plays when the piece is not resting yet, but once: one
+  // copy per row of the fall, all started together, would only add up to a
+  // louder, clipped sound.
   const std::int8_t remembered = player.pieceY;
-  while (CanMove(player, kMoveDown)) ++player.pieceY;
+  while (MoveFree(player, kMoveDown)) ++player.pieceY;
   player.landingRow = player.pieceY;
+  if (player.pieceY != remembered) PlaySound(SoundMove);
   player.pieceY = remembered;
 }
 

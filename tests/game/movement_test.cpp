@@ -47,6 +47,7 @@ TEST_F(RulesTest, LandingRowFallsToTheStackAndKeepsThePiece) {
   UpdateLandingRow(Player1);
   EXPECT_EQ(Player1.landingRow, 21);
   EXPECT_EQ(Player1.pieceY, 2);
+  EXPECT_EQ(SoundsPlayed(kMoveSound), 1);  // one sound for the whole fall
 
   Block(Player1, 4, 15);
   UpdateLandingRow(Player1);
