@@ -16,7 +16,8 @@ constexpr int kMoveDown = 2;
 // not move the piece.
 bool CanMove(PlayerState& player, int direction);
 
-// Sets landingRow to the row the pivot would reach dropping straight down.
+// Sets landingRow to the row the pivot would reach dropping straight down;
+// plays SoundMove once when that is below the piece.
 void UpdateLandingRow(PlayerState& player);
 
 // Whether a quarter turn is allowed (clockwise 1, counter-clockwise 0). The
