@@ -93,9 +93,8 @@ std::int64_t GameColour(const Rgba& c) {
 
 std::u32string PackCharacters(const Face& face) {
   std::u32string s;
+  (void)face;
   for (char32_t c = 32; c < 127; ++c) s += c;
-  for (char32_t c = 161; c < 256; ++c)
-    if (c != 173 && face.HasGlyph(c)) s += c;
   return s;
 }
 

@@ -18,8 +18,7 @@ struct PackStyle {
   Rgba shadowColor = Hex(0x000000, 0.6f);
 };
 
-// The characters a pack holds: printable ASCII, then the printable Latin-1
-// characters the face has.
+// The characters a pack holds: printable ASCII (every text of the game).
 std::u32string PackCharacters(const Face& face);
 
 // Width the game measures for text drawn at scale 1 with a pack made from

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "mediagen/font_pack.h"
 #include "mediagen/glyphs.h"
@@ -120,9 +121,6 @@ int main(int argc, char** argv) {
   // "OPTIONS" at x 422 and "Game pause" at x 381 are.
   PackStyle plain;
   int plainSize = FitSize(sans, plain, {{U"Loading...", 420}, {U"PLODIX 2", 422}}, 40, 160);
-  ok &= Report(WriteFontPack((media / "Arial.afg").string(), sans, plainSize, "Arial", plain),
-               media / "Arial.afg");
-
   PackStyle main;
   main.fillTop = Hex(0xFFFFFF);
   main.fillBottom = Hex(0xD8DEFF);
@@ -131,16 +129,9 @@ int main(int argc, char** argv) {
   int mainSize = FitSize(display, main, {{U"OPTIONS", 436}, {U"Game pause", 518}}, 40, 200);
   bordered.border = std::max(2.0f, mainSize * 0.035f);
   mainSize = FitSize(display, bordered, {{U"OPTIONS", 436}, {U"Game pause", 518}}, 40, 200);
-  ok &= Report(WriteFontPack((media / "Henny Penny.afg").string(), display, mainSize, "Henny Penny",
-                             bordered),
-               media / "Henny Penny.afg");
   PackStyle shadow = bordered;
   shadow.shadowX = shadow.shadowY = std::max(2, static_cast<int>(std::lround(mainSize * 0.06)));
   shadow.shadowColor = Hex(0x000000, 0.65f);
-  ok &= Report(WriteFontPack((media / "Henny Penny Shadow.afg").string(), display, mainSize,
-                             "Henny Penny Shadow", shadow),
-               media / "Henny Penny Shadow.afg");
-
   // Pictures. The frame's panels are placed around the texts drawn on it.
   HudText hud;
   auto labelBand = InkBand(display, bordered, U"LineLevel", 0.33f);
@@ -156,6 +147,23 @@ int main(int argc, char** argv) {
   Face optionText;
   optionText.Open(args.count("--label") ? args["--label"] : args["--sans"]);
   optionText.SetPixelSize(34);
+
+  // The packs are written on a second thread while the pictures and sounds
+  // are made here; nothing is shared but the read-only faces and styles.
+  bool packsOk = true;
+  std::thread packs([&] {
+    sans.SetPixelSize(plainSize);
+    packsOk &=
+        Report(WriteFontPack((media / "Arial.afg").string(), sans, plainSize, "Arial", plain),
+               media / "Arial.afg");
+    display.SetPixelSize(mainSize);
+    packsOk &= Report(WriteFontPack((media / "Henny Penny.afg").string(), display, mainSize,
+                                    "Henny Penny", bordered),
+                      media / "Henny Penny.afg");
+    packsOk &= Report(WriteFontPack((media / "Henny Penny Shadow.afg").string(), display, mainSize,
+                                    "Henny Penny Shadow", shadow),
+                      media / "Henny Penny Shadow.afg");
+  });
 
   ok &= Report(MakeSheet().WritePng((media / "Sheet.png").string()), media / "Sheet.png");
   ok &= Report(MakeBackground().WritePng((media / "Background.png").string()),
@@ -177,6 +185,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, samples] : sounds)
     ok &= Report(WriteWav((snd / name).string(), samples), snd / name);
 
+  packs.join();
+  ok &= packsOk;
   double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   std::printf("mediagen: fonts %d px (plain) and %d px (display), %s, %.0f ms\n", plainSize,

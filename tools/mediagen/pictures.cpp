@@ -288,10 +288,10 @@ Canvas MakeFrame(const Face& label, const HudText& hud) {
   const int off = 24;
   Canvas c(579 + 0, 641);
   Canvas frame(555, 641);
-  const Rgba glass = Hex(0x080B1E, 0.82f);
+  const Rgba glass = Hex(0x080B1E, 0.9f);
   const Rgba rimA = Hex(0x46D8FF), rimB = Hex(0xC05CFF);
   // Well: 260 x 520 at (148, 25), a rim around it.
-  DrawPanel(frame, 141, 18, 415, 552, 8, Hex(0x05071A, 0.86f), rimA, rimB, 4.0f);
+  DrawPanel(frame, 141, 18, 415, 552, 8, Hex(0x05071A, 0.93f), rimA, rimB, 4.0f);
   // Cell grid lines inside the well.
   frame.Paint(148, 25, 408, 545, [&](float x, float y) {
     float gx = std::fmod(x - 148, 26.0f), gy = std::fmod(y - 25, 26.0f);
@@ -381,8 +381,8 @@ Canvas MakeOptions(const Face& label) {
   DrawPanel(c, 106, 106, 194, 194, 12, glass, Hex(0x46D8FF), Hex(0xC05CFF));
   DrawMonitor(c, 150, 146, 60, 38, Hex(0xB8C6E8), Hex(0x1A2450));
   c.Paint(128, 133, 174, 161, [&](float x, float y) {
-    float d = RoundBoxDistance(x, y, 150, 146, 19, 11, 2);
-    Rgba col = y < 139 ? Hex(0xF7D33A) : Hex(0xE8EEFF);
+    float d = RoundBoxDistance(x, y, 147, 148, 14, 9, 2);
+    Rgba col = y < 143 ? Hex(0xF7D33A) : Hex(0xE8EEFF);
     col.a = Coverage(d);
     return col;
   });
