@@ -15,6 +15,7 @@
 #include "screens/credits.h"
 #include "screens/main_menu.h"
 #include "screens/options.h"
+#include "screens/screen_dump.h"
 #include "screens/title.h"
 #include "tween/curves.h"
 
@@ -56,6 +57,7 @@ void StartUp() {
   InitControllers();
   SetUpOptionsScreen();
   BuildCreditsText();
+  AddScreenDumpSection();
   AppState = kAppTitle;
 }
 

@@ -1,0 +1,156 @@
+// The top-level state machine and one pass of the main loop, on the fake
+// platform with stand-in screen handlers.
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include "app/dump.h"
+#include "app/media.h"
+#include "game/player.h"
+#include "platform/fake_platform.h"
+
+namespace plodix {
+namespace {
+
+// What each stand-in handler returns, and which one ran last.
+int g_result = 0;
+int g_called = -1;
+int Title() { return g_called = 0, g_result; }
+int Menu() { return g_called = 1, g_result; }
+int Game() { return g_called = 2, g_result; }
+int Options() { return g_called = 3, g_result; }
+int Credits() { return g_called = 4, g_result; }
+int ExitFromMenu() {
+  ExitProgram();
+  return 0;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetApp();
+    SetScreenHandlers({Title, Menu, Game, Options, Credits});
+    SetExitHandler([this] { ++exits; });
+  }
+  void TearDown() override { ResetApp(); }
+  FakePlatform fake;
+  int exits = 0;
+};
+
+TEST_F(AppTest, TransitionTable) {
+  struct Case {
+    int from, result, to;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {0, 1, 1},  {0, -3, 1},                                    // title, once
+      {1, 0, 1}, {1, 1, 2},  {1, 2, 3},  {1, 3, 4}, {1, 4, 1}, {1, -1, 1},  // main menu
+      {2, 0, 2}, {2, 1, 1},  {2, 7, 1},                                     // game
+      {3, 0, 3}, {3, 1, 1},                                                 // options
+      {4, 0, 4}, {4, -1, 1},                                                // credits
+  };
+  for (const Case& c : cases) {
+    AppState = c.from;
+    g_result = c.result;
+    g_called = -1;
+    StepAppState();
+    EXPECT_EQ(g_called, c.from) << "state " << c.from;
+    EXPECT_EQ(AppState, c.to) << "state " << c.from << " result " << c.result;
+  }
+}
+
+TEST_F(AppTest, LeavingTheTitleFreesTheLoadingFont) {
+  AppState = kAppTitle;
+  g_result = 1;
+  StepAppState();  // LoadingFont is null here: freeing null is allowed
+  EXPECT_EQ(LoadingFont, nullptr);
+  EXPECT_EQ(AppState, kAppMainMenu);
+}
+
+TEST_F(AppTest, PassPresentsAndEndsAfterTheCloseRequest) {
+  AppState = kAppGame;
+  g_result = 0;
+  EXPECT_EQ(RunFrame(), FrameResult::kContinue);
+  EXPECT_EQ(fake.render.presents, 1);
+  EXPECT_EQ(fake.window.polls, 1);
+
+  fake.window.closeRequested = true;
+  EXPECT_EQ(RunFrame(), FrameResult::kClosed);
+  EXPECT_EQ(fake.render.presents, 2);  // the pass that took it is shown
+
+  RequestClose();  // a scripted close needs no window event
+  EXPECT_EQ(RunFrame(), FrameResult::kClosed);
+  EXPECT_EQ(fake.window.polls, 2);
+  EXPECT_EQ(fake.render.presents, 3);
+}
+
+TEST_F(AppTest, ExitEndsThePassWithoutPresenting) {
+  SetScreenHandlers({Title, ExitFromMenu, Game, Options, Credits});
+  AppState = kAppMainMenu;
+  EXPECT_EQ(RunFrame(), FrameResult::kExited);
+  EXPECT_EQ(exits, 1);
+  EXPECT_TRUE(ExitRequested());
+  EXPECT_EQ(fake.render.presents, 0);
+  EXPECT_EQ(fake.window.polls, 0);
+}
+
+TEST(Dump, PlayerRowsNameTheSettledPieces) {
+  InitGameData();
+  char sprites[9];
+  SpriteQuad* savedCells[7];
+  std::copy(std::begin(CellSprites), std::end(CellSprites), savedCells);
+  SpriteQuad* savedGarbage = GarbageCellSprite;
+  for (int i = 0; i < 7; ++i) CellSprites[i] = reinterpret_cast<SpriteQuad*>(&sprites[i]);
+  GarbageCellSprite = reinterpret_cast<SpriteQuad*>(&sprites[7]);
+
+  PlayerState& p = Player2;
+  p.score = 1200;
+  p.lines = 12;
+  p.level = 1;
+  p.pieceId = kPieceT;
+  p.pieceX = 4;
+  p.pieceY = 2;
+  p.holdId = -1;
+  p.garbageIn = 3;
+  p.queue = {0, 1, 2, 3, 4, 5, 6, 0, 1};
+  p.board[0][22].sprite = CellSprites[kPieceI];
+  p.board[9][22].sprite = GarbageCellSprite;
+  p.board[5][3].sprite = CellSprites[kPieceO];
+  p.board[4][2].sprite = CellSprites[kPieceZ];    // hidden row: not dumped
+  p.board[10][22].sprite = CellSprites[kPieceZ];  // outside the well: not dumped
+  p.board[1][10].sprite = reinterpret_cast<SpriteQuad*>(&sprites[8]);
+
+  const nlohmann::json j = DumpPlayer(p);
+  EXPECT_EQ(j["score"], 1200);
+  EXPECT_EQ(j["lines"], 12);
+  EXPECT_EQ(j["level"], 1);
+  EXPECT_EQ(j["pieceId"], 5);
+  EXPECT_EQ(j["pieceX"], 4);
+  EXPECT_EQ(j["pieceY"], 2);
+  EXPECT_EQ(j["holdId"], -1);
+  EXPECT_EQ(j["garbageIn"], 3);
+  EXPECT_EQ(j["queue"], nlohmann::json({0, 1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(j["rows"].size(), 20u);
+  EXPECT_EQ(j["rows"][0], ".....O....");
+  EXPECT_EQ(j["rows"][7], ".?........");
+  EXPECT_EQ(j["rows"][19], "I........G");
+  EXPECT_EQ(j["rows"][10], "..........");
+
+  ResetDumpSections();
+  AddDumpSection([](nlohmann::json& d) { d["extra"] = 7; });
+  AppState = kAppGame;
+  GameMode = kModeVersus;
+  const nlohmann::json all = DumpState();
+  EXPECT_EQ(all["AppState"], 2);
+  EXPECT_EQ(all["GameMode"], 2);
+  EXPECT_EQ(all["extra"], 7);
+  EXPECT_EQ(all["Player2"], j);
+  ResetDumpSections();
+
+  std::copy(std::begin(savedCells), std::end(savedCells), CellSprites);
+  GarbageCellSprite = savedGarbage;
+  AppState = kAppTitle;
+  InitGameData();
+}
+
+}  // namespace
+}  // namespace plodix

@@ -1,0 +1,186 @@
+// The built game as a player starts it: headless scripted runs, and a real
+// window under a virtual X server when one is installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGame = PLODIX_BINARY_DIR "/plodix";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Exit code of a shell command, -1 when it did not exit normally.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class GameRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("plodix_run_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // The game with its settings under dir and its stderr in dir/err.txt.
+  std::string Game(const std::string& args, const std::string& env = "") const {
+    return "cd '" + dir.string() + "' && env -u XDG_CONFIG_HOME " + env + " APPDATA='" +
+           dir.string() + "' SDL_AUDIODRIVER=dummy timeout 120 '" + kGame + "' " + args + " 2>'" +
+           (dir / "err.txt").string() + "'";
+  }
+  fs::path dir;
+};
+
+TEST_F(GameRun, HeadlessScriptQuitsWithCodeZeroAfterItsOutputs) {
+  WriteFile(dir / "run.txt",
+            "# start, look, leave\n"
+            "500 screenshot shot.png\n"
+            "500 dump state.json\n"
+            "1000 quit\n");
+  ASSERT_EQ(Shell(Game("--headless --fast --seed 7 --script run.txt")), 0)
+      << ReadFile(dir / "err.txt");
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "shot.png").c_str()));
+  EXPECT_EQ(image.width, 1280u);
+  EXPECT_EQ(image.height, 720u);
+  png_image_free(&image);
+
+  const auto state = nlohmann::json::parse(ReadFile(dir / "state.json"));
+  EXPECT_EQ(state["AppState"], 0);
+  EXPECT_TRUE(state.contains("Player1"));
+  EXPECT_TRUE(fs::exists(dir / "Plodix" / "Settings.ini"));
+}
+
+TEST_F(GameRun, BadScriptLineStopsBeforeAnythingRuns) {
+  WriteFile(dir / "bad.txt", "100 key down 28\n200 key sideways 28\n1000 quit\n");
+  EXPECT_EQ(Shell(Game("--headless --script bad.txt")), 2);
+  const std::string err = ReadFile(dir / "err.txt");
+  EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "Plodix")) << "nothing may run before the script is checked";
+}
+
+TEST_F(GameRun, OptionsHelpVersionAndMistakes) {
+  EXPECT_EQ(Shell(Game("--help >/dev/null")), 0);
+  EXPECT_EQ(Shell(Game("--version >/dev/null")), 0);
+  EXPECT_EQ(Shell(Game("--frobnicate")), 2);
+  EXPECT_EQ(Shell(Game("--seed x12")), 2);
+  EXPECT_EQ(Shell(Game("--script")), 2);
+  EXPECT_EQ(Shell(Game("--headless --script missing.txt")), 2);
+}
+
+// A virtual X server of the test's own.
+class RealWindow : public GameRun {
+ protected:
+  static void SetUpTestSuite() {
+    if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
+    for (int n = 90 + getpid() % 50; n < 190; ++n) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+          fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        continue;
+      }
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string display = ":" + std::to_string(n);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        xvfb_ = pid;
+        display_ = ":" + std::to_string(n);
+      } else {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+      return;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    xvfb_ = -1;
+  }
+  void SetUp() override {
+    GameRun::SetUp();
+    if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed for a real window";
+  }
+  // Starts the game on the virtual display, waits for its window and
+  // returns "WxH" of the window, then the game's exit code.
+  void WindowSizeAndExit(std::string* size, int* code) {
+    WriteFile(dir / "quit.txt", "2000 quit\n");
+    const std::string d = "DISPLAY=" + display_ + " ";
+    const std::string script = "(" + Game("--script quit.txt", d) + "; echo $? > '" +
+                               (dir / "rc.txt").string() + "') & " + d +
+                               "timeout 60 xdotool search --sync --onlyvisible --name '^Plodix$' "
+                               "getwindowgeometry > '" +
+                               (dir / "geometry.txt").string() + "'; wait";
+    Shell("bash -c \"" + script + "\"");
+    const std::string geometry = ReadFile(dir / "geometry.txt");
+    const auto at = geometry.find("Geometry: ");
+    *size = at == std::string::npos ? geometry
+                                    : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+    const std::string rc = ReadFile(dir / "rc.txt");
+    *code = rc.empty() ? -1 : std::atoi(rc.c_str());
+  }
+  static inline pid_t xvfb_ = -1;
+  static inline std::string display_;
+};
+
+TEST_F(RealWindow, FirstRunOpensDefaultWindowAndWritesSettings) {
+  std::string size;
+  int code;
+  WindowSizeAndExit(&size, &code);
+  EXPECT_EQ(size, "1280x720");
+  EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
+  const std::string settings = ReadFile(dir / "Plodix" / "Settings.ini");
+  EXPECT_NE(settings.find("Width = 1280"), std::string::npos) << settings;
+}
+
+TEST_F(RealWindow, StoredWidthSizesTheClientArea) {
+  WriteFile(dir / "Plodix" / "Settings.ini", "\xEF\xBB\xBF\r\nWidth = 1000\r\n");
+  std::string size;
+  int code;
+  WindowSizeAndExit(&size, &code);
+  EXPECT_EQ(size, "1000x720");
+  EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
+}
+
+}  // namespace
