@@ -1,0 +1,11 @@
+// The game screen's part of the scripted mode's state dump.
+#pragma once
+
+namespace plodix {
+
+// Adds to the dump: each player's clearing, landingRow and comboBonus, the
+// running effects by kind in list order, PauseMenuIndex, GameOverMenuIndex,
+// MenuSelection and BobCounter.
+void AddGameDumpSection();
+
+}  // namespace plodix

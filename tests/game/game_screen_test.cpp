@@ -1,0 +1,424 @@
+// The game screen driven as a player would: fake clock, fake keys, and the
+// frames it draws read back from the recording render backend.
+#include "game/game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/dump.h"
+#include "effects/game_fixture.h"
+#include "game/game_dump.h"
+#include "game/movement.h"
+#include "game/player.h"
+
+namespace plodix {
+namespace {
+
+// Default key codes of player 1 and player 2.
+constexpr int kP1UpKey = 24, kP1DownKey = 38, kP1LeftKey = 37, kP1RightKey = 39;
+constexpr int kP1RotateCWKey = 17, kP1HoldKey = 57;
+constexpr int kP2UpKey = 200;
+constexpr int kEscapeKey = 1;
+
+class GameScreenTest : public GameFixture {
+ protected:
+  GameScreenTest() {
+    SetExitHandler([this] { ++exits; });
+  }
+  ~GameScreenTest() override {
+    SetExitHandler(nullptr);
+    ResetDumpSections();
+  }
+
+  // A new game whose countdown has already run: the game is playing.
+  void StartPlaying(int mode) {
+    GameMode = mode;
+    NewGame();
+    Frame(now + 1001);  // READY ends, GO starts the game
+    ASSERT_EQ(GameState, kStatePlaying);
+  }
+
+  // One frame at time ms; returns GameScreen's answer.
+  int Frame(std::int64_t ms) {
+    now = ms;
+    SetTime(ms);
+    plat.render.frame.clear();
+    return GameScreen();
+  }
+  int Next(std::int64_t step = 16) { return Frame(now + step); }
+
+  // Makes an upright I the falling piece of the player at column x, row 2.
+  static void PlaceI(PlayerState& p, int x) {
+    p.pieceId = kPieceI;
+    p.pieceSprite = CellSprites[kPieceI];
+    p.cells = kSpawnShapes[kPieceI];
+    p.flipState = 0;
+    p.pieceX = static_cast<std::int8_t>(x);
+    p.pieceY = 2;
+    UpdateLandingRow(p);
+  }
+
+  void Tap(int key) {
+    plat.keyboard.Press(key);
+    Next();
+    plat.keyboard.Release(key);
+    Next();
+  }
+
+  // Quads of a draw call as boxes (from the first and last vertex of each).
+  static std::vector<QuadBox> Quads(const RecordingRenderBackend::DrawCall* call) {
+    std::vector<QuadBox> boxes;
+    if (!call) return boxes;
+    for (std::size_t i = 0; i + 3 < call->vertices.size(); i += 4) {
+      const Vertex& a = call->vertices[i];
+      const Vertex& d = call->vertices[i + 3];
+      boxes.push_back({static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(d.x - a.x),
+                       static_cast<int>(d.y - a.y), a.a});
+    }
+    return boxes;
+  }
+
+  std::int64_t now = 0;
+  int exits = 0;
+};
+
+TEST_F(GameScreenTest, SidewaysAutoRepeatAtOnceThenAfter300ThenEvery100) {
+  StartPlaying(kModeSolo);
+  FallInterval1 = 1 << 30;
+  struct Case {
+    bool left, right;
+    std::vector<std::pair<int, int>> steps;  // (ms after the press, pieceX)
+  };
+  const Case cases[] = {
+      {true, false, {{0, 7}, {100, 7}, {299, 7}, {300, 6}, {399, 6}, {400, 5}, {500, 4}}},
+      {false, true, {{0, 2}, {299, 2}, {300, 3}, {400, 4}}},
+      {true, true, {{0, 7}, {100, 7}, {300, 6}, {400, 5}}},  // left only
+  };
+  for (const Case& c : cases) {
+    plat.keyboard.ReleaseAll();
+    Next();
+    PlaceI(Player1, c.left ? 8 : 1);
+    if (c.left) plat.keyboard.Press(kP1LeftKey);
+    if (c.right) plat.keyboard.Press(kP1RightKey);
+    const std::int64_t pressed = now + 16;
+    for (const auto& [ms, x] : c.steps) {
+      Frame(pressed + ms);
+      EXPECT_EQ(Player1.pieceX, x) << ms << " ms, left " << c.left << " right " << c.right;
+    }
+  }
+}
+
+TEST_F(GameScreenTest, DownDropsOneRowPerFrameButNotWhileSidewaysRepeats) {
+  StartPlaying(kModeSolo);
+  FallInterval1 = 1 << 30;
+  PlaceI(Player1, 4);
+  plat.keyboard.Press(kP1DownKey);
+  Next();
+  Next();
+  Next();
+  EXPECT_EQ(Player1.pieceY, 5);
+  EXPECT_EQ(LastFall1, now);
+  plat.keyboard.Press(kP1LeftKey);
+  Next();
+  Next();
+  EXPECT_EQ(Player1.pieceY, 5);
+  EXPECT_EQ(Player1.pieceX, 3);
+}
+
+TEST_F(GameScreenTest, UpAndEscapeActWhileASidewaysKeyWaitsForItsRepeat) {
+  StartPlaying(kModeSolo);
+  FallInterval1 = 1 << 30;
+  PlaceI(Player1, 8);
+  plat.keyboard.Press(kP1LeftKey);
+  Next();
+  ASSERT_EQ(Player1.pieceX, 7);
+  plat.keyboard.Press(kP1UpKey);  // the repeat is not due: the drop still happens
+  Next();
+  EXPECT_EQ(Player1.board[7][22].sprite, CellSprites[kPieceI]);
+  EXPECT_EQ(Player1.shiftState, 2);  // the next piece ignores the held key
+  plat.keyboard.Press(kEscapeKey);
+  Next();
+  EXPECT_EQ(GameState, kStatePaused);
+}
+
+TEST_F(GameScreenTest, HardDropScoresTwoPerRowAndLocksAtOnce) {
+  StartPlaying(kModeSolo);
+  FallInterval1 = 1 << 30;
+  PlaceI(Player1, 4);
+  Player1.board[4][22].sprite = CellSprites[1];  // lands on row 20
+  UpdateLandingRow(Player1);
+  ASSERT_EQ(Player1.landingRow, 20);
+  TakePlayed();
+  plat.keyboard.Press(kP1UpKey);
+  Next();
+  EXPECT_EQ(Player1.score, 36);
+  for (int row = 18; row <= 21; ++row) EXPECT_EQ(Player1.board[4][row].sprite, CellSprites[0]);
+  EXPECT_EQ(Player1.pieceY, 2);  // the next piece is in
+  const auto played = TakePlayed();
+  EXPECT_NE(std::find(played.begin(), played.end(), SoundFall), played.end());
+  // Held Up drops once per press.
+  Next();
+  EXPECT_EQ(Player1.pieceY, 2);
+}
+
+TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
+  GameMode = kModeSolo;
+  NewGame();
+  plat.keyboard.Press(kEscapeKey);
+  Next();  // countdown
+  EXPECT_EQ(GameState, kStateFrozen);
+  plat.keyboard.Release(kEscapeKey);
+  Frame(1001);
+  ASSERT_EQ(GameState, kStatePlaying);
+  Tap(kEscapeKey);
+  EXPECT_EQ(GameState, kStatePaused);
+  const int row = Player1.pieceY;
+  Frame(now + 5000);
+  EXPECT_EQ(Player1.pieceY, row);  // no gravity while paused
+  Tap(kEscapeKey);
+  EXPECT_EQ(GameState, kStatePlaying);
+
+  GameState = kStateFrozen;  // a lost well falling away
+  StartDeathEffect(&Player1);
+  Tap(kEscapeKey);
+  EXPECT_EQ(GameState, kStateFrozen);
+  Frame(now + 1600);
+  ASSERT_EQ(GameState, kStateGameOver);
+  Tap(kEscapeKey);
+  EXPECT_EQ(GameState, kStateGameOver);
+}
+
+TEST_F(GameScreenTest, RestartDuringAClearStartsAGameWithWorkingControls) {
+  StartPlaying(kModeSolo);
+  for (int c = 0; c < kWellColumns; ++c) {
+    if (c != 4) Player1.board[c][22].sprite = CellSprites[2];
+  }
+  PlaceI(Player1, 4);
+  Tap(kP1UpKey);
+  ASSERT_EQ(Player1.clearing, 1);
+  Tap(kEscapeKey);
+  Tap(kP1DownKey);
+  ASSERT_EQ(PauseMenuIndex, 1);
+  Tap(kP1RotateCWKey);  // "Restart"
+  EXPECT_EQ(GameState, kStateFrozen);
+  EXPECT_EQ(Player1.clearing, 0);
+  EXPECT_EQ(Player1.score, 0);
+  EXPECT_EQ(Player1.board[0][22].sprite, nullptr);
+  Frame(now + 1001);
+  ASSERT_EQ(GameState, kStatePlaying);
+  const int x = Player1.pieceX;
+  Tap(kP1LeftKey);
+  EXPECT_EQ(Player1.pieceX, x - 1);
+}
+
+TEST_F(GameScreenTest, MenuEntriesLeaveForTheMainMenuOrExit) {
+  struct Case {
+    bool gameOver;
+    int downs;
+    bool exits;
+  };
+  for (const Case& c :
+       {Case{false, 2, false}, Case{true, 1, false}, Case{false, 3, true}, Case{true, 2, true}}) {
+    StartPlaying(kModeSolo);
+    if (c.gameOver) {
+      GameState = kStateGameOver;
+      GameOverMenuIndex = 0;
+    } else {
+      Tap(kEscapeKey);
+    }
+    for (int i = 0; i < c.downs; ++i) Tap(kP1DownKey);
+    ConfirmLatch = 0;
+    exits = 0;
+    plat.audio.events.clear();
+    plat.keyboard.Press(kP1HoldKey);
+    const int result = Next();
+    plat.keyboard.Release(kP1HoldKey);
+    if (c.exits) {
+      EXPECT_EQ(exits, 1);
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(plat.render.frame.empty());  // the frame ended at once
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ConfirmLatch, 1);
+    EXPECT_EQ(GameState, kStatePlaying);
+    EXPECT_EQ(MainMenuIndex, 0);
+    EXPECT_EQ(MenuSelection, 0);
+    ASSERT_FALSE(plat.audio.events.empty());
+    EXPECT_EQ(plat.audio.events.back().kind, RecordingAudio::Event::kStop);
+    EXPECT_EQ(plat.audio.events.back().sound, SoundKvadex);
+  }
+}
+
+TEST_F(GameScreenTest, BothTopOutsInOneFramePutLoserOnTheLaterWell) {
+  StartPlaying(kModeVersus);
+  for (PlayerState* p : {&Player1, &Player2}) {
+    PlaceI(*p, 4);
+    p->board[4][4].sprite = CellSprites[3];  // the I rests on it with a cell in row 2
+  }
+  Frame(now + 1000);  // both gravity timers run out in this frame
+  EXPECT_EQ(GameState, kStateFrozen);
+  EXPECT_EQ(LoserText->x, 800);
+  EXPECT_EQ(WinnerText->x, 150);
+  Frame(now + 1501);
+  EXPECT_EQ(GameState, kStateGameOver);
+  // LOSER bobs from frame to frame.
+  const std::uint8_t bob = BobCounter;
+  const float y = LoserText->y;
+  Next();
+  EXPECT_EQ(BobCounter, static_cast<std::uint8_t>(bob + 1));
+  EXPECT_EQ(LoserText->y, y + std::nearbyint(2 * std::sin(bob * 2 * M_PI / 51)));
+}
+
+TEST_F(GameScreenTest, GarbageMeterShowsSquaresForFivesThenDiamonds) {
+  GameMode = kModeVersus;
+  GameState = kStatePaused;  // no falling piece
+  Player1.boardX = 150;
+  Player1.boardY = 100;
+  Player1.holdId = Player2.holdId = -1;
+  const float d = 13.0f * std::sqrt(2.0f);
+  struct Case {
+    int waiting;
+    std::vector<int> squares, diamonds;  // x offsets from boardX
+  };
+  const Case cases[] = {
+      {5, {}, {0, 30, 60, 90, 120}},
+      {6, {0}, {40}},
+      {11, {0, 40}, {80}},
+      {12, {0, 40}, {80, 110}},
+  };
+  for (const Case& c : cases) {
+    Player1.garbageIn = c.waiting;
+    plat.render.frame.clear();
+    DrawGame();
+    const auto* call = Call(cellTex);
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->vertices.size(), 4 * (c.squares.size() + c.diamonds.size())) << c.waiting;
+    std::size_t v = 0;
+    auto expect = [&](float x, float y) {
+      EXPECT_NEAR(call->vertices[v].x, x, 1e-3) << c.waiting << " vertex " << v;
+      EXPECT_NEAR(call->vertices[v].y, y, 1e-3) << c.waiting << " vertex " << v;
+      ++v;
+    };
+    for (int sx : c.squares) {
+      const float x = 150.0f + sx;
+      expect(x, 55), expect(x + 35, 55), expect(x, 90), expect(x + 35, 90);
+    }
+    for (int dx : c.diamonds) {  // corners turned by 45 degrees about (13, 13)
+      const float cx = 150.0f + dx + 13, cy = 55 + 13;
+      expect(cx, cy - d), expect(cx + d, cy), expect(cx - d, cy), expect(cx, cy + d);
+    }
+  }
+}
+
+TEST_F(GameScreenTest, WellFallingPieceGhostHoldAndPreviewPositions) {
+  GameMode = kModeSolo;
+  GameState = kStatePlaying;
+  Player1.boardX = 500;
+  Player1.boardY = 100;
+  PlaceI(Player1, 4);  // pivot in row 2: only its lowest cell shows
+  Player1.holdId = kPieceO;
+  Player1.queue = {kPieceT};
+  Player1.board[0][22].sprite = CellSprites[kPieceJ];
+  Player1.board[0][22].offsetY = 6;  // pushed down: cut at the floor
+  Player1.board[9][3].sprite = CellSprites[kPieceJ];
+  Player1.board[9][3].offsetY = -4;
+  DrawGame();
+  const std::vector<QuadBox> expected = {
+      {734, 96, 26, 26, 255},                 // settled (9, 3)
+      {500, 100 + 19 * 26 + 6, 26, 20, 255},  // settled (0, 22), cut at the floor
+      {604, 568, 26, 26, 120},                // cell 0 (pivot, row 2): ghost only, row 21
+      {604, 516, 26, 26, 120},                // cell 1: ghost row 19
+      {604, 542, 26, 26, 120},                // cell 2: ghost row 20
+      {604, 100, 26, 26, 255},                // cell 3 falls in row 3
+      {604, 594, 26, 26, 120},                //   and its ghost in row 22
+      {395, 195, 26, 26, 255},                // hold O, 105 px left of boardX
+      {500 + 330, 170 + 15, 15, 15, 255},     // preview T, slot 0
+      {500 + 330 - 15, 170 + 15, 15, 15, 255},
+      {500 + 330 + 15, 170 + 15, 15, 15, 255},
+      {500 + 330, 170, 15, 15, 255},
+      {421, 221, 26, 26, 255},  // the rest of the hold box
+      {421, 195, 26, 26, 255},
+      {395, 221, 26, 26, 255},
+  };
+  EXPECT_EQ(Quads(Call(cellTex)), expected);
+  // The frame sits at (boardX - 148, boardY - 25).
+  EXPECT_EQ(Quads(Call(gridTex)), (std::vector<QuadBox>{{352, 75, 555, 641, 255}}));
+
+  // Paused: no falling piece or ghost, the pause title and menu instead.
+  GameState = kStatePaused;
+  plat.render.frame.clear();
+  DrawGame();
+  EXPECT_EQ(Quads(Call(cellTex)).size(), expected.size() - 5);
+  EXPECT_EQ(Queued(MainFont->atlasSheet).size(), 0u);  // rendered
+  const auto* title = Call(mainFont->atlasTexture);
+  ASSERT_NE(title, nullptr);
+  const auto texts = Quads(title);
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const QuadBox& b) { return b.x == 381 && b.y == 10; }),
+            1);  // "Game pause" starts at (381, 10)
+}
+
+TEST_F(GameScreenTest, WholeSoloGameFromNewGameToGameOverAndRematch) {
+  AddGameDumpSection();
+  GameMode = kModeSolo;
+  NewGame();
+  EXPECT_EQ(DumpState()["Effects"], nlohmann::json::array({"ready"}));
+  // Drop every piece where it spawns until the stack reaches the top.
+  int frames = 0;
+  while (GameState != kStateGameOver && frames < 5000) {
+    if (frames % 2) {
+      plat.keyboard.Press(kP1UpKey);
+    } else {
+      plat.keyboard.Release(kP1UpKey);
+    }
+    Next();
+    ++frames;
+  }
+  ASSERT_EQ(GameState, kStateGameOver);
+  EXPECT_GT(Player1.score, 0);
+  EXPECT_EQ(Player1.boardY, 900);  // the well fell away
+  EXPECT_EQ(ShadowFont->atlasSheet->quads.size(), 1u);
+  const nlohmann::json dump = DumpState();
+  EXPECT_EQ(dump["GameOverMenuIndex"], 0);
+  EXPECT_EQ(dump["Player1"]["clearing"], 0);
+  // "Rematch" starts the same mode again.
+  plat.keyboard.ReleaseAll();
+  Tap(kP1RotateCWKey);
+  EXPECT_EQ(GameState, kStateFrozen);
+  EXPECT_EQ(Player1.boardY, 100);
+  EXPECT_EQ(Player1.score, 0);
+}
+
+TEST_F(GameScreenTest, WholeVersusGameEndsWithOneWinner) {
+  GameMode = kModeVersus;
+  NewGame();
+  // Player 1 drops pieces at once, player 2 only lets them fall.
+  int frames = 0;
+  while (GameState != kStateGameOver && frames < 20000) {
+    if (frames % 2) {
+      plat.keyboard.Press(kP1UpKey);
+    } else {
+      plat.keyboard.Release(kP1UpKey);
+    }
+    Next();
+    ++frames;
+  }
+  ASSERT_EQ(GameState, kStateGameOver);
+  EXPECT_EQ(Player1.boardY, 900);
+  EXPECT_EQ(Player2.boardY, 100);
+  EXPECT_EQ(LoserText->x, 150);
+  EXPECT_EQ(WinnerText->x, 800);
+  EXPECT_TRUE(EffectList.empty() || EffectList.front().kind != kEffectDeath);
+  // Player 2 can pick "Main menu" too.
+  Tap(kP1DownKey);
+  EXPECT_EQ(GameOverMenuIndex, 1);
+  plat.keyboard.Press(kP2UpKey);
+  Next();
+  EXPECT_EQ(GameOverMenuIndex, 0);
+}
+
+}  // namespace
+}  // namespace plodix
