@@ -83,6 +83,27 @@ TEST_F(OptionsTest, FirstVisitShowsTheChosenPictures) {
   EXPECT_EQ(OptionsSheet->mesh.vertices[4].v, 0.5f);
 }
 
+// First glyph of "Resolution", "Full Screen" and "Back" as (x, y, width).
+std::vector<std::tuple<int, int, int>> EntryGlyphs() {
+  const auto& v = MainFont->atlasSheet->mesh.vertices;
+  std::vector<std::tuple<int, int, int>> glyphs;
+  for (std::size_t glyph : {7, 17, 28}) {
+    const Vertex& corner = v[glyph * 4];
+    glyphs.emplace_back(int(corner.x), int(corner.y), int(v[glyph * 4 + 1].x - corner.x));
+  }
+  return glyphs;
+}
+
+TEST_F(OptionsTest, SelectedEntryIsDrawnLarger) {
+  SetUpScreen();
+  using G = std::tuple<int, int, int>;
+  Frame({});
+  EXPECT_EQ(EntryGlyphs(), (std::vector<G>{{100, 200, 12}, {100, 300, 8}, {598, 600, 8}}));
+  Press(kKeyDown);
+  Press(kKeyDown);
+  EXPECT_EQ(EntryGlyphs(), (std::vector<G>{{100, 200, 8}, {100, 300, 8}, {576, 600, 12}}));
+}
+
 TEST_F(OptionsTest, FourPressesCycleTheSizesAndTheLastSlidesInFromTheLeft) {
   SetUpScreen();
   plat.clock.now = 5000;
