@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,29 @@ TEST_F(MediaTest, SoundsAreShortPcmWavesAndTheMusicLoops) {
       EXPECT_LT(seconds, 3.0);
     }
   }
+}
+
+TEST(MediaGeneratorTest, SameBytesOnEveryRun) {
+  const fs::path gen = fs::path(PLODIX_BINARY_DIR) / "tools" / "plodix_mediagen";
+  ASSERT_TRUE(fs::exists(gen));
+  const fs::path root = fs::temp_directory_path() / ("plodix_gen_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  for (const char* run : {"a", "b"}) {
+    std::string cmd = "'" + gen.string() + "' --media '" + (root / run / "Media").string() +
+                      "' --icon '" + (root / run / "icon.png").string() + "' --sans " + dejavu +
+                      " --display " + dejavu + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root / "a")) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    fs::path other = root / "b" / fs::relative(e.path(), root / "a");
+    EXPECT_EQ(ReadAll(e.path()), ReadAll(other)) << e.path();
+  }
+  EXPECT_EQ(files, 4 + 3 + 12 + 1);
+  fs::remove_all(root);
 }
 
 // Runs LoadMedia with the current directory set to dir.
