@@ -19,7 +19,8 @@ namespace {
 // Default key codes of player 1 and player 2.
 constexpr int kP1UpKey = 24, kP1DownKey = 38, kP1LeftKey = 37, kP1RightKey = 39;
 constexpr int kP1RotateCWKey = 17, kP1HoldKey = 57;
-constexpr int kP2UpKey = 200;
+constexpr int kP1RotateACWKey = 16;
+constexpr int kP2UpKey = 200, kP2DownKey = 208;
 constexpr int kEscapeKey = 1;
 
 class GameScreenTest : public GameFixture {
@@ -114,7 +115,7 @@ TEST_F(GameScreenTest, DownDropsOneRowPerFrameButNotWhileSidewaysRepeats) {
   StartPlaying(kModeSolo);
   FallInterval1 = 1 << 30;
   PlaceI(Player1, 4);
-  plat.keyboard.Press(kP1DownKey);
+  plat.keyboard.Press(kP2DownKey);  // in solo mode player 2's keys drive the well too
   Next();
   Next();
   Next();
@@ -141,6 +142,24 @@ TEST_F(GameScreenTest, UpAndEscapeActWhileASidewaysKeyWaitsForItsRepeat) {
   plat.keyboard.Press(kEscapeKey);
   Next();
   EXPECT_EQ(GameState, kStatePaused);
+}
+
+TEST_F(GameScreenTest, BothRotateKeysTogetherTurnOnce) {
+  StartPlaying(kModeSolo);
+  FallInterval1 = 1 << 30;
+  PlaceI(Player1, 4);
+  plat.keyboard.Press(kP1RotateCWKey);
+  plat.keyboard.Press(kP1RotateACWKey);
+  Next();
+  Next();
+  EXPECT_EQ(Player1.flipState, 1);
+  plat.keyboard.Release(kP1RotateCWKey);
+  Next();  // one still held: no new turn
+  EXPECT_EQ(Player1.flipState, 1);
+  plat.keyboard.Release(kP1RotateACWKey);
+  Next();
+  Tap(kP1RotateACWKey);
+  EXPECT_EQ(Player1.flipState, 0);
 }
 
 TEST_F(GameScreenTest, HardDropScoresTwoPerRowAndLocksAtOnce) {
@@ -412,12 +431,15 @@ TEST_F(GameScreenTest, WholeVersusGameEndsWithOneWinner) {
   EXPECT_EQ(LoserText->x, 150);
   EXPECT_EQ(WinnerText->x, 800);
   EXPECT_TRUE(EffectList.empty() || EffectList.front().kind != kEffectDeath);
-  // Player 2 can pick "Main menu" too.
-  Tap(kP1DownKey);
-  EXPECT_EQ(GameOverMenuIndex, 1);
-  plat.keyboard.Press(kP2UpKey);
+  // Either player moves the cursor; both at once move it two steps.
+  plat.keyboard.Press(kP1DownKey);
+  plat.keyboard.Press(kP2DownKey);
   Next();
-  EXPECT_EQ(GameOverMenuIndex, 0);
+  EXPECT_EQ(GameOverMenuIndex, 2);
+  plat.keyboard.ReleaseAll();
+  Next();
+  Tap(kP2UpKey);
+  EXPECT_EQ(GameOverMenuIndex, 1);
 }
 
 }  // namespace
