@@ -53,6 +53,11 @@ bool FindQuad(const SpriteQuad* quad, SpriteSheet** sheetOut, std::list<SpriteQu
   return false;
 }
 
+// Texture coordinates outside 0..1 (a clip reaching past its texture) are
+// pinned to the texture's edge: the renderer refuses a whole triangle list
+// that holds any, which would blank every quad of the sheet for the frame.
+float UnitRange(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
+
 void BuildMesh(SpriteSheet& sheet) {
   SpriteMesh& mesh = sheet.mesh;
   mesh.vertices.clear();
@@ -62,8 +67,8 @@ void BuildMesh(SpriteSheet& sheet) {
     for (int i = 0; i < 4; ++i) {
       const std::int64_t c = q.colors[i];
       mesh.vertices.push_back(Vertex{q.x + q.cornerX[i], q.y + q.cornerY[i], Channel(c, 0),
-                                     Channel(c, 8), Channel(c, 16), Channel(c, 24), q.u[i],
-                                     q.v[i]});
+                                     Channel(c, 8), Channel(c, 16), Channel(c, 24),
+                                     UnitRange(q.u[i]), UnitRange(q.v[i])});
     }
     const int tris[6] = {n, n + 3, n + 1, n + 2, n + 3, n};
     mesh.indices.insert(mesh.indices.end(), tris, tris + 6);
