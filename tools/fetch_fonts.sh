@@ -1,13 +1,13 @@
 #!/bin/sh
 # Fetches the Henny Penny typeface (SIL Open Font License) from npm's
 # @fontsource/henny-penny package into a font cache folder:
-#   tools/fetch_fonts.sh [DEST]     (default: build/third_party/fonts)
+#   tools/fetch_fonts.sh [DEST]     (default: .cache/fonts in the source tree)
 # Writes DEST/henny-penny.woff. The version is pinned so every build makes
 # the same font packs. Exits 0 without a font when npm or the network is
 # missing; the media generator then falls back to a Debian font.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-dest=${1:-"$here/../build/third_party/fonts"}
+dest=${1:-"$here/../.cache/fonts"}
 version=5.2.7
 font="$dest/henny-penny.woff"
 

@@ -274,6 +274,30 @@ TEST(MediaGeneratorTest, SameBytesOnEveryRun) {
   fs::remove_all(root);
 }
 
+TEST(MediaPathTest, FindsMediaFromTheCurrentFolderThenBesideTheGame) {
+  const fs::path previous = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("plodix_cwd_" + std::to_string(::getpid()));
+  fs::create_directories(scratch / "Media");
+  fs::current_path(scratch);
+  std::ofstream(scratch / "Media" / "Here.png") << "x";
+  // Found from the current folder: the name as given, separators mended.
+  EXPECT_EQ(MediaPath("Media\\Here.png"), "Media/Here.png");
+  // Found nowhere: the name comes back unchanged but for separators.
+  EXPECT_EQ(MediaPath("Media\\Nowhere.png"), "Media/Nowhere.png");
+  // Found beside the executable (a game started from a desktop launcher).
+  const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string probe = "plodix_probe_" + std::to_string(::getpid()) + ".png";
+  const bool madeFolder = !fs::exists(exeFolder / "Media");
+  fs::create_directories(exeFolder / "Media");
+  std::ofstream(exeFolder / "Media" / probe) << "x";
+  EXPECT_EQ(fs::path(MediaPath("Media/" + probe)),
+            (exeFolder / "Media" / probe).lexically_normal());
+  fs::remove(exeFolder / "Media" / probe);
+  if (madeFolder) fs::remove(exeFolder / "Media");
+  fs::current_path(previous);
+  fs::remove_all(scratch);
+}
+
 // Runs LoadMedia with the current directory set to dir.
 void LoadMediaIn(const fs::path& dir) {
   fs::path previous = fs::current_path();
