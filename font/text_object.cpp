@@ -186,7 +186,11 @@ void AddTextRun(TextObject* obj, BitmapFont* font, std::u16string_view text, uns
       static_cast<double>(static_cast<float>(h) * scale) + static_cast<double>(obj->penY)) {
     run.glyphHeight = h;
   } else {
-    run.glyphHeight = Round(static_cast<double>(obj->height - obj->penY) / scale);
+    // Wave room can push the pen past the bottom edge after the run was
+    // accepted: nothing of such a line shows, rather than a negative cut
+    // that would draw the atlas upside down above the line.
+    run.glyphHeight =
+        std::max<std::int64_t>(0, Round(static_cast<double>(obj->height - obj->penY) / scale));
   }
   run.line = obj->line;
   obj->penX += Width(font, run.text, scale);

@@ -260,6 +260,21 @@ TEST_F(TextObjectTest, LinesReachingBelowTheBoxAreCutThenDropped) {
   EXPECT_EQ(Run(big, 0).glyphHeight, 15);
 }
 
+TEST_F(TextObjectTest, WaveRoomPushingALineBelowTheBoxShowsNothingOfIt) {
+  // The second line starts at 20, inside the 22-pixel box; the wave's room
+  // moves it to 25, below the bottom edge.
+  TextObject* obj = CreateTextObject(0, 0, 500, 22, 0);
+  AddTextObjectLine(obj, &font, "ab", 1.0f, 255, -1);
+  AddTextObjectText(obj, &font, "${wave} cd", 1.0f, 255, -1);
+  ASSERT_EQ(obj->runs.size(), 2u);
+  EXPECT_EQ(Run(obj, 1).y, 25);
+  EXPECT_EQ(Run(obj, 1).glyphHeight, 0);
+  for (const SpriteQuad& q : Frame(obj)) {
+    EXPECT_GE(q.zoomHeight, 0);
+    EXPECT_GE(q.v[2], q.v[0]);
+  }
+}
+
 TEST_F(TextObjectTest, NewLineNeedsARun) {
   TextObject* obj = CreateTextObject(0, 0, 500, 500, 0);
   EXPECT_EQ(NewTextObjectLine(obj), -1);
