@@ -3,15 +3,19 @@
 // description and an atlas, packed, and loaded, so the description reader
 // and glyph table builder are reached without the fuzzer having to forge
 // archives. A pack that loads is measured, drawn and freed.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "font/bitmap_font.h"
-#include "font/font_pack.h"
 #include "platform/fake_platform.h"
 #include "scene/scene.h"
 
@@ -20,11 +24,50 @@ namespace {
 constexpr std::string_view kSevenZip("7z\xBC\xAF\x27\x1C", 6);
 constexpr std::string_view kPng("\x89PNG", 4);
 
+la_ssize_t Append(archive*, void* client, const void* data, size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(client);
+  out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+              static_cast<const std::uint8_t*>(data) + size);
+  return static_cast<la_ssize_t>(size);
+}
+
+// The two entries as a 7-Zip archive without compression: the game's packs
+// are compressed, but the compressor's setup would cost most of each run.
+bool StoredPack(std::string_view description, std::string_view atlas,
+                std::vector<std::uint8_t>* out) {
+  archive* a = archive_write_new();
+  bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+            archive_write_set_format_option(a, "7zip", "compression", "store") == ARCHIVE_OK &&
+            archive_write_open2(a, out, nullptr, Append, nullptr, nullptr) == ARCHIVE_OK;
+  const std::pair<const char*, std::string_view> entries[] = {{"Font.json", description},
+                                                              {"Font.png", atlas}};
+  for (const auto& [name, entry] : entries) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name);
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(entry.size()));
+    ok = ok && archive_write_header(a, e) == ARCHIVE_OK;
+    if (ok && !entry.empty()) {
+      ok = archive_write_data(a, entry.data(), entry.size()) ==
+           static_cast<la_ssize_t>(entry.size());
+    }
+    archive_entry_free(e);
+  }
+  ok = archive_write_close(a) == ARCHIVE_OK && ok;
+  archive_write_free(a);
+  return ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace plodix;
-  static FakePlatform* platform = new FakePlatform();
+  static FakePlatform* platform = [] {
+    auto* p = new FakePlatform();
+    p->render.keepCalls = false;  // draw calls are only counted, never kept
+    return p;
+  }();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   ResetScene();
@@ -35,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const std::size_t split = std::min(input.find(kPng), input.size());
     std::vector<std::uint8_t> pack;
-    const std::string_view atlas = input.substr(split);
-    if (WriteFontPack(input.substr(0, split), atlas.data(), atlas.size(), &pack)) {
+    if (StoredPack(input.substr(0, split), input.substr(split), &pack)) {
       font = CatchBitmapFont(pack.data(), pack.size(), layer);
     }
   }

@@ -59,7 +59,11 @@ constexpr float kScales[] = {1.0f, 0.5f, 1.5f, 2.0f};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FakePlatform* platform = new FakePlatform();
+  static FakePlatform* platform = [] {
+    auto* p = new FakePlatform();
+    p->render.keepCalls = false;  // draw calls are only counted, never kept
+    return p;
+  }();
   static BitmapFont* font = [] {
     BitmapFont* f = MakeFont(CreateSpriteLayer(0, 0, 100, 100, 0));
     if (!f) std::abort();

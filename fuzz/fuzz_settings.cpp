@@ -25,6 +25,11 @@ std::string MakeFolder() {
   if (!fs::is_directory(base)) base = fs::temp_directory_path().string();
   std::string pattern = base + "/plodix-fuzz-settings-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
+  static std::string made = pattern;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(made, ec);
+  });
   return pattern + "/";
 }
 
