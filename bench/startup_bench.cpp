@@ -1,0 +1,93 @@
+// Start-up time of the game binary, headless: from just before the process is
+// spawned to the first frame SDL presents (the loading screen) and to the
+// first frame of the title screen. The game runs with a one-line script that
+// closes it after its first loop pass; a preloaded probe notes when SDL
+// presents. Wall times (the spawn, dynamic loading, SDL and media loading are
+// all part of it); run with repetitions and read the medians.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Folders {
+  std::string work, script, log;
+  Folders() {
+    char dir[] = "/tmp/plodix-startup-XXXXXX";
+    work = mkdtemp(dir) ? dir : "/tmp";
+    script = work + "/first-frame.script";
+    log = work + "/presents.txt";
+    std::ofstream(script) << "0 quit\n";
+  }
+};
+
+// Spawns the game once; fills the two times in ns, false on failure.
+bool StartOnce(const Folders& f, long long* toFirst, long long* toTitle) {
+  std::remove(f.log.c_str());
+  std::vector<std::string> env = {"LD_PRELOAD=" PLODIX_PROBE_PATH, "PLODIX_PRESENT_LOG=" + f.log,
+                                  "APPDATA=" + f.work};
+  for (char** e = environ; *e; ++e) {
+    const std::string s = *e;
+    if (s.rfind("LD_PRELOAD=", 0) != 0 && s.rfind("APPDATA=", 0) != 0) env.push_back(s);
+  }
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string game = PLODIX_GAME_PATH, headless = "--headless", fast = "--fast",
+              option = "--script", script = f.script;
+  char* argv[] = {game.data(), headless.data(), fast.data(), option.data(), script.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);  // O_WRONLY
+  const long long start = NowNs();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, game.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::ifstream in(f.log);
+  long long first = 0, title = 0;
+  if (!(in >> first >> title)) return false;
+  *toFirst = first - start;
+  *toTitle = title - start;
+  return true;
+}
+
+void Measure(benchmark::State& state, bool title) {
+  static Folders folders;
+  for (auto _ : state) {
+    long long first = 0, toTitle = 0;
+    if (!StartOnce(folders, &first, &toTitle)) {
+      state.SkipWithError("the game did not start (is it built, with Media/ beside it?)");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(title ? toTitle : first) / 1e9);
+  }
+}
+
+void BM_StartToFirstPresent(benchmark::State& state) { Measure(state, false); }
+void BM_StartToTitleFrame(benchmark::State& state) { Measure(state, true); }
+BENCHMARK(BM_StartToFirstPresent)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTitleFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
