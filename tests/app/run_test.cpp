@@ -1,5 +1,6 @@
 // The built game as a player starts it: headless scripted runs, and a real
 // window under a virtual X server when one is installed.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -15,6 +16,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+// Last: Xlib defines macros such as Bool and Status.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -118,17 +122,27 @@ class RealWindow : public GameRun {
                static_cast<char*>(nullptr));
         _exit(127);
       }
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) {
+      // Ours once its socket is there and it is still running: a server
+      // that lost the display to another test has exited.
+      bool exited = false;
+      for (int i = 0; i < 100 && !exited; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        exited = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!exited && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            exited = true;
+            break;
+          }
+          xvfb_ = pid;
+          display_ = ":" + std::to_string(n);
+          return;
+        }
       }
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        xvfb_ = pid;
-        display_ = ":" + std::to_string(n);
-      } else {
+      if (!exited) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
       }
-      return;
     }
   }
   static void TearDownTestSuite() {
@@ -142,32 +156,71 @@ class RealWindow : public GameRun {
     GameRun::SetUp();
     if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed for a real window";
   }
-  // Starts the game on the virtual display, waits for its window and
-  // returns "WxH" of the window, then the game's exit code.
-  void WindowSizeAndExit(std::string* size, int* code) {
-    WriteFile(dir / "quit.txt", "2000 quit\n");
+  // Starts the game on the virtual display (with the script when given,
+  // else closing its window through the close box once it is up), and
+  // returns the window's client size "WxH" and the game's exit code.
+  void WindowSizeAndExit(const std::string& script, std::string* size, int* code) {
     const std::string d = "DISPLAY=" + display_ + " ";
-    const std::string script = "(" + Game("--script quit.txt", d) + "; echo $? > '" +
-                               (dir / "rc.txt").string() + "') & " + d +
-                               "timeout 60 xdotool search --sync --onlyvisible --name '^Plodix$' "
-                               "getwindowgeometry > '" +
-                               (dir / "geometry.txt").string() + "'; wait";
-    Shell("bash -c \"" + script + "\"");
+    const fs::path rc = dir / "rc.txt";
+    std::string args;
+    if (!script.empty()) {
+      WriteFile(dir / "script.txt", script);
+      args = "--script script.txt";
+    }
+    Shell("(" + Game(args, d) + "; echo $? > '" + rc.string() + "') >/dev/null 2>&1 &");
+    Shell(d + "timeout 60 xdotool search --sync --onlyvisible --name '^Plodix$' > '" +
+          (dir / "window.txt").string() + "'");
+    const std::string window = ReadFile(dir / "window.txt");
+    const unsigned long id = std::strtoul(window.c_str(), nullptr, 10);
+    Shell(d + "xdotool getwindowgeometry " + std::to_string(id) + " > '" +
+          (dir / "geometry.txt").string() + "'");
     const std::string geometry = ReadFile(dir / "geometry.txt");
     const auto at = geometry.find("Geometry: ");
     *size = at == std::string::npos ? geometry
                                     : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
-    const std::string rc = ReadFile(dir / "rc.txt");
-    *code = rc.empty() ? -1 : std::atoi(rc.c_str());
+    if (script.empty() && id) SendCloseRequest(id);
+    for (int i = 0; i < 1200 && ReadFile(rc).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string text = ReadFile(rc);
+    *code = text.empty() ? -1 : std::atoi(text.c_str());
+  }
+
+  // What a window manager sends when the close box is clicked:
+  // WM_PROTOCOLS / WM_DELETE_WINDOW. Xlib is loaded at run time so the tests
+  // need no X11 link.
+  void SendCloseRequest(unsigned long window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    ASSERT_NE(x11, nullptr);
+    auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
+        dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    ASSERT_TRUE(open && atom && send && flush && close);
+    Display* display = open(display_.c_str());
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    send(display, window, False, NoEventMask, &event);
+    flush(display);
+    close(display);
+    dlclose(x11);
   }
   static inline pid_t xvfb_ = -1;
   static inline std::string display_;
 };
 
-TEST_F(RealWindow, FirstRunOpensDefaultWindowAndWritesSettings) {
+TEST_F(RealWindow, FirstRunOpensDefaultWindowAndClosesWithCodeZero) {
   std::string size;
   int code;
-  WindowSizeAndExit(&size, &code);
+  WindowSizeAndExit("", &size, &code);
   EXPECT_EQ(size, "1280x720");
   EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
   const std::string settings = ReadFile(dir / "Plodix" / "Settings.ini");
@@ -178,7 +231,7 @@ TEST_F(RealWindow, StoredWidthSizesTheClientArea) {
   WriteFile(dir / "Plodix" / "Settings.ini", "\xEF\xBB\xBF\r\nWidth = 1000\r\n");
   std::string size;
   int code;
-  WindowSizeAndExit(&size, &code);
+  WindowSizeAndExit("2000 quit\n", &size, &code);
   EXPECT_EQ(size, "1000x720");
   EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
 }
