@@ -236,4 +236,13 @@ TEST_F(RealWindow, StoredWidthSizesTheClientArea) {
   EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
 }
 
+TEST_F(RealWindow, FullScreenCoversTheDisplay) {
+  WriteFile(dir / "Plodix" / "Settings.ini", "\xEF\xBB\xBF\r\nWidth = 1000\r\nFullScreen = 1\r\n");
+  std::string size;
+  int code;
+  WindowSizeAndExit("2000 quit\n", &size, &code);
+  EXPECT_EQ(size, "1920x1080");  // the virtual display's size, whatever Width says
+  EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
+}
+
 }  // namespace
