@@ -122,7 +122,6 @@ SdlServices* g_sdl = nullptr;
 
 bool StartSdlPlatform(const SdlOptions& options) {
   if (g_sdl) return true;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (options.headless) {
