@@ -84,6 +84,9 @@ bool Canvas::WritePng(const std::string& path) const {
   }
   png_init_io(png, f);
   png_set_compression_level(png, 6);
+  // Only the row filters that are cheap to undo: decoding the pictures is
+  // most of the game's start-up, and Paeth costs several times more there.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
   png_set_IHDR(png, info, w_, h_, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

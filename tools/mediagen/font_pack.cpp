@@ -73,6 +73,8 @@ std::vector<unsigned char> EncodePng(const Canvas& canvas) {
     return {};
   }
   png_set_write_fn(png, &out, PngToMemory, nullptr);
+  // Filters that are cheap to undo (the game decodes the atlases at start-up).
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
   png_set_IHDR(png, info, canvas.w(), canvas.h(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -211,9 +213,9 @@ bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries) 
   archive* a = archive_write_new();
   if (!a) return false;
   bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
-            archive_write_set_format_option(a, "7zip", "compression", "lzma1") == ARCHIVE_OK &&
-            // The atlas is already deflated; a light LZMA level loses little.
-            archive_write_set_format_option(a, "7zip", "compression-level", "1") == ARCHIVE_OK &&
+            // The atlas is already deflated: LZMA would gain little and cost
+            // the game most of a font pack's loading time, so entries are stored.
+            archive_write_set_format_option(a, "7zip", "compression", "store") == ARCHIVE_OK &&
             archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
   for (std::size_t i = 0; ok && i < entries.size(); ++i) {
     archive_entry* e = archive_entry_new();
