@@ -1,0 +1,563 @@
+// The built game in a real window on a virtual X server of the test's own:
+// real key presses through the X test extension, screenshots of the screen,
+// the process's exit code and the settings file it leaves.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "input/settings.h"
+
+// Last: Xlib defines macros such as Bool and Status.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kGame = PLODIX_BINARY_DIR "/plodix";
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 720;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Exit code of a shell command, -1 when it did not exit normally.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Exit code of a child within ms, -1 when it did not exit normally, -2 when
+// it was still running (it is killed then).
+int WaitExit(pid_t pid, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  int status = 0;
+  while (Clock::now() < end) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r < 0) return -1;
+    Sleep(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -2;
+}
+
+// One screenshot of the whole screen, 0xRRGGBB per pixel.
+struct Shot {
+  std::vector<std::uint32_t> px;
+  bool ok() const { return px.size() == static_cast<std::size_t>(kScreenW) * kScreenH; }
+  std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * kScreenW + x]; }
+  // Pixels of the rectangle whose three channels all exceed level.
+  int Bright(int x0, int y0, int x1, int y1, int level = 200) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = at(x, y);
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        if (r > level && g > level && b > level) ++n;
+      }
+    }
+    return n;
+  }
+  // Pixels of the rectangle that differ from other's by more than 48 in a
+  // channel.
+  int Changed(const Shot& other, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t a = at(x, y), b = other.at(x, y);
+        for (int s : {0, 8, 16}) {
+          if (std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)) > 48) {
+            ++n;
+            break;
+          }
+        }
+      }
+    }
+    return n;
+  }
+  void Save(const fs::path& path) const {
+    if (!ok()) return;
+    std::vector<std::uint8_t> rgb(px.size() * 3);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      rgb[3 * i] = (px[i] >> 16) & 255;
+      rgb[3 * i + 1] = (px[i] >> 8) & 255;
+      rgb[3 * i + 2] = px[i] & 255;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kScreenW;
+    image.height = kScreenH;
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  }
+};
+
+// The falling pieces and settled cells of a well as a 10 x 20 grid read off
+// the screen: a cell is filled when its centre is a bright, saturated colour
+// (the empty well is a dark blue, the ghost piece a dimmed colour).
+struct Well {
+  bool cell[20][10] = {};
+  static Well Read(const Shot& shot, int boardX) {
+    Well w;
+    for (int row = 0; row < 20; ++row) {
+      for (int col = 0; col < 10; ++col) {
+        const std::uint32_t p = shot.at(boardX + 26 * col + 13, 100 + 26 * row + 13);
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        w.cell[row][col] = std::max({r, g, b}) >= 150;
+      }
+    }
+    return w;
+  }
+  // Filled cells of the top half (where a new piece falls) as (row, col).
+  std::set<std::pair<int, int>> Upper() const {
+    std::set<std::pair<int, int>> s;
+    for (int row = 0; row < 12; ++row) {
+      for (int col = 0; col < 10; ++col) {
+        if (cell[row][col]) s.insert({row, col});
+      }
+    }
+    return s;
+  }
+  int FilledInRow(int row) const {
+    int n = 0;
+    for (bool c : cell[row]) n += c;
+    return n;
+  }
+  std::string Text() const {
+    std::string t;
+    for (const auto& row : cell) {
+      for (bool c : row) t += c ? '#' : '.';
+      t += '\n';
+    }
+    return t;
+  }
+};
+
+// Leftmost column of a set of cells, and the shape moved to its corner.
+int MinCol(const std::set<std::pair<int, int>>& cells) {
+  int m = 99;
+  for (const auto& c : cells) m = std::min(m, c.second);
+  return m;
+}
+std::set<std::pair<int, int>> Shape(const std::set<std::pair<int, int>>& cells) {
+  int r0 = 99, c0 = 99;
+  for (const auto& c : cells) r0 = std::min(r0, c.first), c0 = std::min(c0, c.second);
+  std::set<std::pair<int, int>> s;
+  for (const auto& c : cells) s.insert({c.first - r0, c.second - c0});
+  return s;
+}
+
+// Xlib, loaded at run time so the tests need no X11 link: screenshots of the
+// root window and the close request a window manager sends.
+class X11 {
+ public:
+  explicit X11(const std::string& display) {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW);
+    if (!lib_) return;
+    open_ = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XCloseDisplay"));
+    atom_ = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(lib_, "XInternAtom"));
+    send_ = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
+        dlsym(lib_, "XSendEvent"));
+    flush_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XFlush"));
+    getImage_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned,
+                                             unsigned long, int)>(dlsym(lib_, "XGetImage"));
+    if (open_ && close_ && atom_ && send_ && flush_ && getImage_) display_ = open_(display.c_str());
+  }
+  ~X11() {
+    if (display_) close_(display_);
+    if (lib_) dlclose(lib_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  Shot Screenshot() {
+    Shot shot;
+    if (!display_) return shot;
+    XImage* image = getImage_(display_, DefaultRootWindow(display_), 0, 0, kScreenW, kScreenH,
+                              AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.px.resize(static_cast<std::size_t>(kScreenW) * kScreenH);
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        // XGetPixel is a macro over the image's own function table.
+        const unsigned long p = image->f.get_pixel(image, x, y);
+        shot.px[static_cast<std::size_t>(y) * kScreenW + x] =
+            static_cast<std::uint32_t>(p) & 0xFFFFFF;
+      }
+    }
+    image->f.destroy_image(image);
+    return shot;
+  }
+
+  // WM_PROTOCOLS / WM_DELETE_WINDOW, what a window manager sends when the
+  // window's close box is clicked. Xvfb runs no window manager, so the test
+  // sends it itself.
+  void SendCloseRequest(unsigned long window) {
+    if (!display_) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom_(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom_(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    send_(display_, window, False, NoEventMask, &event);
+    flush_(display_);
+  }
+
+ private:
+  void* lib_ = nullptr;
+  Display* display_ = nullptr;
+  Display* (*open_)(const char*) = nullptr;
+  int (*close_)(Display*) = nullptr;
+  Atom (*atom_)(Display*, const char*, Bool) = nullptr;
+  Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*flush_)(Display*) = nullptr;
+  XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                       int) = nullptr;
+};
+
+// The bytes a first run writes: the default settings file, made in a folder
+// of the test's own.
+std::string DefaultSettingsBytes(const fs::path& folder) {
+  const char* old = std::getenv("APPDATA");
+  const std::string saved = old ? old : "";
+  setenv("APPDATA", folder.c_str(), 1);
+  plodix::ResetSettings();
+  plodix::InitSettingsFolder();
+  plodix::WriteDefaultSettings();
+  const std::string bytes = ReadFile(plodix::SettingsFilePath());
+  plodix::ResetSettings();
+  if (old) {
+    setenv("APPDATA", saved.c_str(), 1);
+  } else {
+    unsetenv("APPDATA");
+  }
+  return bytes;
+}
+
+class RealWindowGame : public ::testing::Test {
+ protected:
+  // A 1280 x 720 virtual screen, so the centred default window covers it
+  // exactly and the root window's pixels are the game's frame.
+  static void SetUpTestSuite() {
+    if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
+    for (int n = 140 + getpid() % 50; n < 240; ++n) {
+      const std::string num = std::to_string(n);
+      if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists("/tmp/.X" + num + "-lock")) continue;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        const std::string display = ":" + num;
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Ours once its socket is there and it is still running: a server that
+      // lost the display number to another one has exited.
+      for (int i = 0; i < 100; ++i) {
+        Sleep(50);
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        if (fs::exists("/tmp/.X11-unix/X" + num)) {
+          Sleep(200);
+          if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+          xvfb_ = pid;
+          display_ = ":" + num;
+          return;
+        }
+      }
+      if (kill(pid, 0) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    xvfb_ = -1;
+    display_.clear();
+  }
+
+  void SetUp() override {
+    if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed to play in a real window";
+    dir_ = fs::temp_directory_path() /
+           ("plodix_e2e_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config");
+    x_ = std::make_unique<X11>(display_);
+    ASSERT_TRUE(x_->ok()) << "cannot reach the virtual display " << display_;
+  }
+
+  void TearDown() override {
+    if (game_ > 0) WaitExit(game_, 0);  // kills a game still running
+    game_ = -1;
+    x_.reset();
+    // The screenshots stay for a look when a test fails or PLODIX_E2E_KEEP is set.
+    if (!HasFailure() && !std::getenv("PLODIX_E2E_KEEP")) fs::remove_all(dir_);
+  }
+
+  // Starts the game with its settings under dir_/config and waits for its
+  // window; the pointer is put over it and the keyboard focus given to it
+  // (without a window manager the keys go where the pointer is).
+  void StartGame() {
+    game_ = fork();
+    if (game_ == 0) {
+      chdir(dir_.c_str());
+      const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 1);
+      dup2(err, 2);
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("APPDATA", (dir_ / "config").c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(kGame.c_str(), kGame.c_str(), "--seed", "5", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(game_, 0);
+    const std::string d = "DISPLAY=" + display_ + " ";
+    const fs::path idFile = dir_ / "window.txt";
+    Shell(d + "timeout 30 xdotool search --sync --onlyvisible --name '^Plodix$' > '" +
+          idFile.string() + "' 2>/dev/null");
+    window_ = std::strtoul(ReadFile(idFile).c_str(), nullptr, 10);
+    ASSERT_NE(window_, 0u) << "no game window; " << ReadFile(dir_ / "err.txt");
+    Shell(d + "xdotool mousemove 640 360 windowfocus --sync " + std::to_string(window_) +
+          " 2>/dev/null");
+  }
+
+  // Holds a key (an X keysym name) for a few frames, then waits for the game
+  // to show the result.
+  void Key(const std::string& keysym, int holdMs = 80, int afterMs = 250) {
+    Shell("DISPLAY=" + display_ + " xdotool keydown " + keysym + " sleep " +
+          std::to_string(holdMs / 1000.0) + " keyup " + keysym);
+    Sleep(afterMs);
+  }
+
+  Shot Screenshot(const std::string& name) {
+    Shot shot = x_->Screenshot();
+    EXPECT_TRUE(shot.ok()) << "no screenshot " << name;
+    shots_.push_back(name);
+    shot.Save(dir_ / (name + ".png"));  // kept for a look when the test fails
+    return shot;
+  }
+
+  // Polls screenshots until ready(shot) holds or ms have passed.
+  Shot WaitFor(const std::string& name, int ms, const std::function<bool(const Shot&)>& ready,
+               bool* reached) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    Shot shot;
+    *reached = false;
+    do {
+      shot = x_->Screenshot();
+      if (shot.ok() && ready(shot)) {
+        *reached = true;
+        break;
+      }
+      Sleep(50);
+    } while (Clock::now() < end);
+    shot.Save(dir_ / (name + ".png"));
+    return shot;
+  }
+
+  // From start to the main menu with Escape, once the title has begun.
+  void SkipTitle() {
+    bool reached;
+    // The loading screen is a still frame; the title animates after it.
+    const Shot loading = WaitFor(
+        "loading", 10000, [](const Shot& s) { return s.Bright(0, 0, kScreenW, kScreenH) > 500; },
+        &reached);
+    ASSERT_TRUE(reached) << "the window stays dark";
+    WaitFor(
+        "title", 10000,
+        [&](const Shot& s) { return s.Changed(loading, 0, 0, kScreenW, kScreenH) > 200; },
+        &reached);
+    ASSERT_TRUE(reached) << "the title never starts";
+    const auto pressed = Clock::now();
+    Key("Escape", 80, 0);
+    // The menu entries stand at the lower right, where the title draws nothing.
+    WaitFor(
+        "menu", 3000, [](const Shot& s) { return MenuInk(s) > 2000; }, &reached);
+    ASSERT_TRUE(reached) << "Escape does not leave the title";
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(1500))
+        << "the title ran on after Escape";
+    Sleep(300);
+  }
+
+  static int MenuInk(const Shot& s) { return s.Bright(900, 330, 1250, 700, 180); }
+
+  // Waits for a falling piece wholly in sight in the top rows of the well
+  // at boardX (a new piece shows its lower part first; the countdown's "GO !"
+  // covers the well while it fades).
+  Well WaitForPiece(const std::string& name, int boardX) {
+    bool reached;
+    const Shot s = WaitFor(
+        name, 8000,
+        [&](const Shot& shot) {
+          const auto cells = Well::Read(shot, boardX).Upper();
+          if (cells.size() != 4) return false;
+          for (const auto& c : cells) {
+            if (c.first > 5) return false;
+          }
+          return true;
+        },
+        &reached);
+    EXPECT_TRUE(reached) << "no piece appears in the well at x " << boardX;
+    return Well::Read(s, boardX);
+  }
+
+  void ExpectDefaultSettings() {
+    const std::string expected = DefaultSettingsBytes(dir_ / "reference");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadFile(dir_ / "config" / "Plodix" / "Settings.ini"), expected)
+        << "a game that changed nothing must leave the first-run file as it was";
+  }
+
+  static inline pid_t xvfb_ = -1;
+  static inline std::string display_;
+  fs::path dir_;
+  std::unique_ptr<X11> x_;
+  pid_t game_ = -1;
+  unsigned long window_ = 0;
+  std::vector<std::string> shots_;
+};
+
+constexpr int kSoloBoardX = 500;
+constexpr int kVersusBoardX1 = 150;
+constexpr int kVersusBoardX2 = 800;
+
+TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
+  StartGame();
+  ASSERT_NO_FATAL_FAILURE(SkipTitle());
+
+  // The menu cursor: player 1's down key moves it, player 2's up key brings it
+  // back; the selected entry is drawn larger, so the entries' pixels move.
+  const Shot menu0 = Screenshot("menu0");
+  Key("l");
+  const Shot menu1 = Screenshot("menu1");
+  EXPECT_GT(menu1.Changed(menu0, 840, 330, 1260, 710), 1500) << "the cursor did not move";
+  Key("Up");
+  const Shot menu2 = Screenshot("menu2");
+  EXPECT_LT(menu2.Changed(menu0, 840, 330, 1260, 710), 300) << "the cursor did not come back";
+
+  // "Play solo mode": one well in the middle of the screen.
+  Key("Return");
+  const Well start = WaitForPiece("solo0", kSoloBoardX);
+  const auto piece0 = start.Upper();
+  ASSERT_GE(piece0.size(), 4u) << start.Text();
+
+  Key("k");  // left
+  const Well moved = Well::Read(Screenshot("solo1_left"), kSoloBoardX);
+  const auto piece1 = moved.Upper();
+  EXPECT_EQ(MinCol(piece1), MinCol(piece0) - 1) << start.Text() << "\n" << moved.Text();
+  EXPECT_EQ(Shape(piece1), Shape(piece0)) << moved.Text();
+
+  Key("w");  // rotate clockwise (the first piece of seed 5 is not the square)
+  const Well turned = Well::Read(Screenshot("solo2_turn"), kSoloBoardX);
+  const auto piece2 = turned.Upper();
+  EXPECT_EQ(piece2.size(), piece0.size()) << turned.Text();
+  EXPECT_NE(Shape(piece2), Shape(piece1)) << turned.Text();
+
+  // Hold: the piece goes to the hold box at the left, the next one falls.
+  const Shot beforeHold = Screenshot("solo3_before_hold");
+  EXPECT_LT(beforeHold.Bright(365, 185, 480, 255, 120), 50) << "hold box not empty at start";
+  Key("space");
+  const Shot held = Screenshot("solo4_hold");
+  EXPECT_GT(held.Changed(beforeHold, 365, 185, 480, 255), 400) << "nothing in the hold box";
+  const Well afterHold = Well::Read(held, kSoloBoardX);
+  EXPECT_NE(Shape(afterHold.Upper()), Shape(piece2)) << afterHold.Text();
+
+  // Hard drop: the piece lies on the floor at once and a new one falls.
+  Key("o");
+  const Well dropped = WaitForPiece("solo5_drop", kSoloBoardX);
+  EXPECT_GE(dropped.FilledInRow(19), 1) << dropped.Text();
+  EXPECT_EQ(dropped.FilledInRow(10) + dropped.FilledInRow(11) + dropped.FilledInRow(12), 0)
+      << dropped.Text();
+
+  // Escape pauses: the big white "Game pause" title over the top of the well.
+  const Shot playing = Screenshot("solo6_playing");
+  Key("Escape");
+  const Shot paused = Screenshot("solo7_paused");
+  EXPECT_LT(playing.Bright(380, 40, 900, 90), 200);
+  EXPECT_GT(paused.Bright(380, 40, 900, 90), 2000) << "no pause title";
+
+  // "Exit" is the pause menu's fourth entry: three steps down, then choose.
+  Key("l");
+  Key("l");
+  Key("l");
+  Screenshot("solo8_exit_selected");
+  Key("w", 80, 0);
+  EXPECT_EQ(WaitExit(game_, 5000), 0) << ReadFile(dir_ / "err.txt");
+  game_ = -1;
+  ExpectDefaultSettings();
+}
+
+TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
+  StartGame();
+  ASSERT_NO_FATAL_FAILURE(SkipTitle());
+  Key("Down");  // "Play VS mode"
+  Key("Return");
+  const Well left0 = WaitForPiece("vs0_left", kVersusBoardX1);
+  const Well right0 = WaitForPiece("vs0_right", kVersusBoardX2);
+
+  // Player 1's left key moves only the left well's piece.
+  Key("k");
+  Shot s = Screenshot("vs1_p1_left");
+  const Well left1 = Well::Read(s, kVersusBoardX1);
+  const Well right1 = Well::Read(s, kVersusBoardX2);
+  EXPECT_EQ(MinCol(left1.Upper()), MinCol(left0.Upper()) - 1) << left1.Text();
+  EXPECT_EQ(MinCol(right1.Upper()), MinCol(right0.Upper())) << right1.Text();
+
+  // Player 2's right key moves only the right well's piece.
+  Key("Right");
+  s = Screenshot("vs2_p2_right");
+  const Well left2 = Well::Read(s, kVersusBoardX1);
+  const Well right2 = Well::Read(s, kVersusBoardX2);
+  EXPECT_EQ(MinCol(left2.Upper()), MinCol(left1.Upper())) << left2.Text();
+  EXPECT_EQ(MinCol(right2.Upper()), MinCol(right1.Upper()) + 1) << right2.Text();
+
+  // Player 2's hard drop fills the bottom of the right well only.
+  Key("Up");
+  s = Screenshot("vs3_p2_drop");
+  EXPECT_GE(Well::Read(s, kVersusBoardX2).FilledInRow(19), 1);
+  EXPECT_EQ(Well::Read(s, kVersusBoardX1).FilledInRow(19), 0);
+
+  // The window's close box ends the game with exit code 0.
+  x_->SendCloseRequest(window_);
+  EXPECT_EQ(WaitExit(game_, 5000), 0) << ReadFile(dir_ / "err.txt");
+  game_ = -1;
+  ExpectDefaultSettings();
+}
+
+}  // namespace
