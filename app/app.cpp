@@ -6,6 +6,7 @@
 #include "app/media.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
+#include "game/game_dump.h"
 #include "game/game_screen.h"
 #include "game/player.h"
 #include "input/controllers.h"
@@ -57,6 +58,7 @@ void StartUp() {
   InitControllers();
   SetUpOptionsScreen();
   BuildCreditsText();
+  AddGameDumpSection();
   AddScreenDumpSection();
   AppState = kAppTitle;
 }

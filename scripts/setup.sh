@@ -68,7 +68,8 @@ plodix_install_packages() {
   # Optional packages are tried once per build folder, so a machine without
   # network is not asked again on every run.
   local tried="$plodix_build_dir/.optional-packages-tried"
-  optional=$(plodix_missing_packages "${plodix_optional_packages[@]}")
+  # npm from another source (a Node.js install) serves as well.
+  optional=$(command -v npm >/dev/null 2>&1 || plodix_missing_packages "${plodix_optional_packages[@]}")
   if [ -n "$optional" ] && [ ! -e "$tried" ]; then
     mkdir -p "$plodix_build_dir" && touch "$tried"
     # shellcheck disable=SC2086
