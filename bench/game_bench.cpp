@@ -36,6 +36,7 @@
 
 #include "app/app.h"
 #include "app/media.h"
+#include "app/script.h"
 #include "effects/effects.h"
 #include "game/game_screen.h"
 #include "game/lock.h"
@@ -277,6 +278,12 @@ void BM_VersusFrameSdl(benchmark::State& state) {
   Session* s = StartSession();
   if (!Ready(state, s)) return;
   WarmUp(s);
+  // PLODIX_BENCH_SHOT=file.png keeps a picture of the frame measured.
+  if (const char* shot = std::getenv("PLODIX_BENCH_SHOT")) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (Plat().render->ReadPixels(&rgba, &w, &h)) WritePng(shot, rgba.data(), w, h);
+  }
   const long long allocBefore = g_allocations.load();
   const long long callsBefore = s->capture->drawCalls;
   for (auto _ : state) {
@@ -286,6 +293,42 @@ void BM_VersusFrameSdl(benchmark::State& state) {
   SetCounters(state, g_allocations.load() - allocBefore, s->capture->drawCalls - callsBefore);
 }
 BENCHMARK(BM_VersusFrameSdl)->Unit(benchmark::kMicrosecond);
+
+// One frame of the floor: the captured viewports and triangles drawn
+// straight through SDL, then the same present as the backend's. Kept out of
+// line so that instruction counts can be taken for it alone. Returns the
+// draw calls made.
+[[gnu::noinline]] int BareFrame(SDL_Renderer* renderer, SDL_Texture* target,
+                                const std::vector<CapturingBackend::Op>& ops,
+                                const std::map<TextureId, SDL_Texture*>& textures) {
+  int drawCalls = 0;
+  SDL_SetRenderTarget(renderer, target);
+  for (const CapturingBackend::Op& op : ops) {
+    if (op.viewport) {
+      SDL_Rect r{op.rect.x, op.rect.y, op.rect.w, op.rect.h};
+      SDL_RenderSetViewport(renderer, &r);
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer, op.clear & 0xFF, (op.clear >> 8) & 0xFF,
+                             (op.clear >> 16) & 0xFF, 255);
+      SDL_Rect all{0, 0, op.rect.w, op.rect.h};
+      SDL_RenderFillRect(renderer, &all);
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    } else {
+      auto it = textures.find(op.texture);
+      SDL_RenderGeometry(renderer, it == textures.end() ? nullptr : it->second, op.vertices.data(),
+                         static_cast<int>(op.vertices.size()), op.indices.data(),
+                         static_cast<int>(op.indices.size()));
+      ++drawCalls;
+    }
+  }
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, target, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  return drawCalls;
+}
 
 void BM_VersusFrameBareSdl(benchmark::State& state) {
   Session* s = StartSession();
@@ -320,33 +363,7 @@ void BM_VersusFrameBareSdl(benchmark::State& state) {
   SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
   long long drawCalls = 0;
   const long long allocBefore = g_allocations.load();
-  for (auto _ : state) {
-    SDL_SetRenderTarget(renderer, target);
-    for (const CapturingBackend::Op& op : s->capture->ops) {
-      if (op.viewport) {
-        SDL_Rect r{op.rect.x, op.rect.y, op.rect.w, op.rect.h};
-        SDL_RenderSetViewport(renderer, &r);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, op.clear & 0xFF, (op.clear >> 8) & 0xFF,
-                               (op.clear >> 16) & 0xFF, 255);
-        SDL_Rect all{0, 0, op.rect.w, op.rect.h};
-        SDL_RenderFillRect(renderer, &all);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-      } else {
-        auto it = textures.find(op.texture);
-        SDL_RenderGeometry(renderer, it == textures.end() ? nullptr : it->second,
-                           op.vertices.data(), static_cast<int>(op.vertices.size()),
-                           op.indices.data(), static_cast<int>(op.indices.size()));
-        ++drawCalls;
-      }
-    }
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderSetViewport(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, target, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-  }
+  for (auto _ : state) drawCalls += BareFrame(renderer, target, s->capture->ops, textures);
   SetCounters(state, g_allocations.load() - allocBefore, drawCalls);
   for (auto& [id, t] : textures) SDL_DestroyTexture(t);
   SDL_DestroyTexture(target);
@@ -370,7 +387,14 @@ void PrepareFolders(const char* argv0) {
     if (chdir(build.c_str()) != 0) std::perror("game_bench: chdir");
   }
   char folder[] = "/tmp/plodix-bench-XXXXXX";
-  if (mkdtemp(folder)) setenv("APPDATA", folder, 1);
+  if (mkdtemp(folder)) {
+    setenv("APPDATA", folder, 1);
+    static const std::string made = folder;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+  }
 }
 
 }  // namespace

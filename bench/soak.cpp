@@ -269,6 +269,16 @@ void PrepareFolders() {
   if (mkdtemp(folder)) setenv("APPDATA", folder, 1);
 }
 
+// Removes the temporary settings folder again.
+void RemoveFolders() {
+  if (const char* folder = std::getenv("APPDATA")) {
+    std::error_code ec;
+    if (std::string_view(folder).rfind("/tmp/plodix-soak-", 0) == 0) {
+      std::filesystem::remove_all(folder, ec);
+    }
+  }
+}
+
 int Run(int argc, char** argv) {
   std::uint64_t frames = 216000, seed = 1;
   bool sdl = false, quiet = false;
@@ -321,6 +331,7 @@ int Run(int argc, char** argv) {
   RandomPlayer player(seed * 0x9E3779B97F4A7C15ull + 1, &keyboard, &pads, &counts);
   const std::uint64_t warmUp = std::min<std::uint64_t>(frames / 10, 18000);
   long long baseRss = 0, baseHeap = 0, maxRss = 0, maxHeap = 0;
+  bool baseTaken = false;
   int lastState = AppState;
   int lastGame = GameState;
   std::uint64_t frame = 0;
@@ -333,9 +344,10 @@ int Run(int argc, char** argv) {
     lastState = AppState;
     if (frame % 600 == 0 || frame + 1 == frames) {
       const long long rss = ResidentBytes(), heap = HeapBytes();
-      if (frame == warmUp / 600 * 600) {
+      if (!baseTaken && frame >= warmUp) {
         baseRss = rss;
         baseHeap = heap;
+        baseTaken = true;
       }
       if (frame >= warmUp) {
         maxRss = std::max(maxRss, rss);
@@ -384,6 +396,7 @@ int Run(int argc, char** argv) {
     std::printf("FAIL: some kind of menu move never happened\n");
     ok = false;
   }
+  RemoveFolders();
   return ok ? 0 : 1;
 }
 

@@ -3,7 +3,9 @@
 // first frame of the title screen. The game runs with a one-line script that
 // closes it after its first loop pass; a preloaded probe notes when SDL
 // presents. Wall times (the spawn, dynamic loading, SDL and media loading are
-// all part of it); run with repetitions and read the medians.
+// all part of it), and the CPU time the game process used up to those frames
+// (counters cpu_ms: steadier than wall time on a busy machine); run with
+// repetitions and read the medians.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,10 +38,18 @@ struct Folders {
     log = work + "/presents.txt";
     std::ofstream(script) << "0 quit\n";
   }
+  ~Folders() {
+    std::error_code ec;
+    if (work != "/tmp") std::filesystem::remove_all(work, ec);
+  }
 };
 
-// Spawns the game once; fills the two times in ns, false on failure.
-bool StartOnce(const Folders& f, long long* toFirst, long long* toTitle) {
+struct Times {
+  long long wall = 0, cpu = 0;  // ns
+};
+
+// Spawns the game once; fills the times to the two frames, false on failure.
+bool StartOnce(const Folders& f, Times* first, Times* title) {
   std::remove(f.log.c_str());
   std::vector<std::string> env = {"LD_PRELOAD=" PLODIX_PROBE_PATH, "PLODIX_PRESENT_LOG=" + f.log,
                                   "APPDATA=" + f.work};
@@ -64,23 +75,26 @@ bool StartOnce(const Folders& f, long long* toFirst, long long* toTitle) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   std::ifstream in(f.log);
-  long long first = 0, title = 0;
-  if (!(in >> first >> title)) return false;
-  *toFirst = first - start;
-  *toTitle = title - start;
+  if (!(in >> first->wall >> first->cpu >> title->wall >> title->cpu)) return false;
+  first->wall -= start;
+  title->wall -= start;
   return true;
 }
 
 void Measure(benchmark::State& state, bool title) {
   static Folders folders;
+  double cpu = 0;
   for (auto _ : state) {
-    long long first = 0, toTitle = 0;
+    Times first, toTitle;
     if (!StartOnce(folders, &first, &toTitle)) {
       state.SkipWithError("the game did not start (is it built, with Media/ beside it?)");
       return;
     }
-    state.SetIterationTime(static_cast<double>(title ? toTitle : first) / 1e9);
+    const Times& t = title ? toTitle : first;
+    state.SetIterationTime(static_cast<double>(t.wall) / 1e9);
+    cpu += static_cast<double>(t.cpu) / 1e6;
   }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_StartToFirstPresent(benchmark::State& state) { Measure(state, false); }
