@@ -13,12 +13,24 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/dump.h"
+#include "app/media.h"
+#include "effects/effects.h"
+#include "font/text_object.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
+#include "input/settings.h"
 #include "platform/fake_platform.h"
 #include "platform/sdl_platform.h"
+#include "scene/scene.h"
+#include "screens/credits.h"
 #include "screens/main_menu.h"
+#include "screens/menu_list.h"
+#include "screens/options.h"
+#include "screens/title.h"
+#include "tween/curves.h"
+#include "tween/tween.h"
 
 namespace plodix {
 namespace {
@@ -65,7 +77,7 @@ class PadsInGame : public ::testing::Test {
     // The media folder is made beside the game in the build folder.
     ASSERT_EQ(chdir(PLODIX_BINARY_DIR), 0);
 
-    ResetApp();
+    ResetAll();
     SdlOptions options;
     options.headless = true;
     options.frameCap = false;
@@ -91,8 +103,29 @@ class PadsInGame : public ::testing::Test {
     pad0_.Detach();
     pad1_.Detach();
     Shutdown();
-    ResetApp();
+    ResetAll();
     fs::remove_all(dir_);
+  }
+
+  // The process-wide state of every part of the game, as at program start,
+  // so each test starts the app afresh.
+  static void ResetAll() {
+    ResetApp();
+    ResetControllers();
+    ResetMedia();
+    ResetDumpSections();
+    ResetTitleScreen();
+    ResetMainMenu();
+    ResetOptionsScreen();
+    ResetCreditsScreen();
+    ResetMenuList();
+    ResetEffects();
+    ResetTextObjects();
+    ResetTweens();
+    ResetCurves();
+    ResetScene();
+    ResetInput();
+    ResetSettings();
   }
 
   // Runs n frames of the app at 60 Hz; false once the loop would end.
@@ -120,6 +153,18 @@ class PadsInGame : public ::testing::Test {
     SDL_JoystickSetVirtualButton(pad.joystick, button, SDL_RELEASED);
     Frames(4);
   }
+  void Stick(VirtualPad& pad, Sint16 x) {
+    SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_LEFTX, x);
+    Frames(4);
+    SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    Frames(4);
+  }
+  void SkipTitle() {
+    keyboard_.Press(kKeyEscape);
+    ASSERT_TRUE(FramesUntil(600, [] { return AppState == kAppMainMenu; }));
+    keyboard_.Release(kKeyEscape);
+    Frames(10);
+  }
   void Key(int code) {
     keyboard_.Press(code);
     Frames(4);
@@ -135,11 +180,7 @@ class PadsInGame : public ::testing::Test {
 };
 
 TEST_F(PadsInGame, TwoPadsDriveMenuAndVersusAndUnpluggingLeavesTheKeyboard) {
-  // The title ends on Escape.
-  keyboard_.Press(kKeyEscape);
-  ASSERT_TRUE(FramesUntil(600, [] { return AppState == kAppMainMenu; }));
-  keyboard_.Release(kKeyEscape);
-  Frames(10);
+  ASSERT_NO_FATAL_FAILURE(SkipTitle());
 
   // Pad 0's d-pad moves the menu cursor; A chooses "Play VS mode".
   ASSERT_EQ(MainMenuIndex, 0);
@@ -211,6 +252,35 @@ TEST_F(PadsInGame, TwoPadsDriveMenuAndVersusAndUnpluggingLeavesTheKeyboard) {
   x1 = Player1.pieceX;
   Key(kKeyK);
   EXPECT_EQ(int{Player1.pieceX}, x1 - 1);
+  EXPECT_EQ(GameState, kStatePlaying);
+}
+
+TEST_F(PadsInGame, BothPadsDriveTheOneWellOfASoloGame) {
+  ASSERT_NO_FATAL_FAILURE(SkipTitle());
+  Press(pad0_, SDL_CONTROLLER_BUTTON_START);  // "Play solo mode"
+  ASSERT_EQ(AppState, kAppGame);
+  ASSERT_EQ(GameMode, kModeSolo);
+  ASSERT_TRUE(FramesUntil(300, [] { return GameState == kStatePlaying; }));
+  Frames(2);
+
+  int x = Player1.pieceX;
+  Press(pad1_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  EXPECT_EQ(int{Player1.pieceX}, x - 1) << "pad 1's d-pad";
+  Stick(pad0_, 32767);
+  EXPECT_EQ(int{Player1.pieceX}, x) << "pad 0's stick";
+  Stick(pad1_, -32768);
+  EXPECT_EQ(int{Player1.pieceX}, x - 1) << "pad 1's stick";
+
+  // Pad 1 holds; pad 0, pulled out, leaves pad 1 in its slot and in play.
+  const int first = Player1.pieceId;
+  Press(pad1_, SDL_CONTROLLER_BUTTON_Y);
+  EXPECT_EQ(int{Player1.holdId}, first);
+  pad0_.Detach();
+  ASSERT_TRUE(Frames(30));
+  ASSERT_NE(ReadPad(Controllers, 1), nullptr);
+  x = Player1.pieceX;
+  Press(pad1_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(int{Player1.pieceX}, x + 1);
   EXPECT_EQ(GameState, kStatePlaying);
 }
 

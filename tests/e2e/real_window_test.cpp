@@ -357,9 +357,11 @@ class RealWindowGame : public ::testing::Test {
           " 2>/dev/null");
   }
 
-  // Holds a key (an X keysym name) for a few frames, then waits for the game
-  // to show the result.
-  void Key(const std::string& keysym, int holdMs = 80, int afterMs = 250) {
+  // Holds a key (an X keysym name) for several frames, so the game's
+  // once-a-frame look at the keyboard sees it even on a slow machine, and
+  // well short of the 300 ms before a held sideways key repeats; then waits
+  // for the game to show the result.
+  void Key(const std::string& keysym, int holdMs = 200, int afterMs = 300) {
     Shell("DISPLAY=" + display_ + " xdotool keydown " + keysym + " sleep " +
           std::to_string(holdMs / 1000.0) + " keyup " + keysym);
     Sleep(afterMs);
@@ -405,12 +407,12 @@ class RealWindowGame : public ::testing::Test {
         &reached);
     ASSERT_TRUE(reached) << "the title never starts";
     const auto pressed = Clock::now();
-    Key("Escape", 80, 0);
+    Key("Escape", 200, 0);
     // The menu entries stand at the lower right, where the title draws nothing.
     WaitFor(
         "menu", 3000, [](const Shot& s) { return MenuInk(s) > 2000; }, &reached);
     ASSERT_TRUE(reached) << "Escape does not leave the title";
-    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(1500))
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2000))
         << "the title ran on after Escape";
     Sleep(300);
   }
@@ -517,7 +519,7 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
   Key("l");
   Key("l");
   Screenshot("solo8_exit_selected");
-  Key("w", 80, 0);
+  Key("w", 200, 0);
   EXPECT_EQ(WaitExit(game_, 5000), 0) << ReadFile(dir_ / "err.txt");
   game_ = -1;
   ExpectDefaultSettings();
