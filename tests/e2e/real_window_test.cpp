@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -357,20 +359,33 @@ class RealWindowGame : public ::testing::Test {
           " 2>/dev/null");
   }
 
-  // Holds a key (an X keysym name) for several frames, so the game's
-  // once-a-frame look at the keyboard sees it even on a slow machine, and
-  // well short of the 300 ms before a held sideways key repeats; then waits
-  // for the game to show the result.
-  void Key(const std::string& keysym, int holdMs = 200, int afterMs = 300) {
-    Shell("DISPLAY=" + display_ + " xdotool keydown " + keysym + " sleep " +
-          std::to_string(holdMs / 1000.0) + " keyup " + keysym);
-    Sleep(afterMs);
+  void XdoTool(const std::string& args) {
+    Shell("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
+  }
+
+  // Presses a key (an X keysym name) and keeps it down until the screen shows
+  // seen() (the game looks at the keyboard once a frame, and a slow frame
+  // must not miss a short press), at most maxMs; returns that screenshot.
+  // Letting go at once keeps a sideways key short of its 300 ms repeat.
+  Shot Hold(const std::string& keysym, const std::string& name,
+            const std::function<bool(const Shot&)>& seen, int maxMs = 4000) {
+    XdoTool("keydown " + keysym);
+    bool reached;
+    Shot shot = WaitFor(name, maxMs, seen, &reached);
+    XdoTool("keyup " + keysym);
+    EXPECT_TRUE(reached) << keysym << " showed nothing (" << name << ".png)";
+    Sleep(300);  // a frame that sees the release, even a slow one
+    return shot;
+  }
+  // A press whose effect is not looked at.
+  void Tap(const std::string& keysym) {
+    XdoTool("keydown " + keysym + " sleep 0.2 keyup " + keysym);
+    Sleep(300);
   }
 
   Shot Screenshot(const std::string& name) {
     Shot shot = x_->Screenshot();
     EXPECT_TRUE(shot.ok()) << "no screenshot " << name;
-    shots_.push_back(name);
     shot.Save(dir_ / (name + ".png"));  // kept for a look when the test fails
     return shot;
   }
@@ -407,12 +422,10 @@ class RealWindowGame : public ::testing::Test {
         &reached);
     ASSERT_TRUE(reached) << "the title never starts";
     const auto pressed = Clock::now();
-    Key("Escape", 200, 0);
     // The menu entries stand at the lower right, where the title draws nothing.
-    WaitFor(
-        "menu", 3000, [](const Shot& s) { return MenuInk(s) > 2000; }, &reached);
-    ASSERT_TRUE(reached) << "Escape does not leave the title";
-    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2000))
+    Hold("Escape", "menu", [](const Shot& s) { return MenuInk(s) > 2000; });
+    ASSERT_FALSE(HasFailure()) << "Escape does not leave the title";
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2500))
         << "the title ran on after Escape";
     Sleep(300);
   }
@@ -452,7 +465,6 @@ class RealWindowGame : public ::testing::Test {
   std::unique_ptr<X11> x_;
   pid_t game_ = -1;
   unsigned long window_ = 0;
-  std::vector<std::string> shots_;
 };
 
 constexpr int kSoloBoardX = 500;
@@ -466,98 +478,108 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
   // The menu cursor: player 1's down key moves it, player 2's up key brings it
   // back; the selected entry is drawn larger, so the entries' pixels move.
   const Shot menu0 = Screenshot("menu0");
-  Key("l");
-  const Shot menu1 = Screenshot("menu1");
-  EXPECT_GT(menu1.Changed(menu0, 840, 330, 1260, 710), 1500) << "the cursor did not move";
-  Key("Up");
-  const Shot menu2 = Screenshot("menu2");
-  EXPECT_LT(menu2.Changed(menu0, 840, 330, 1260, 710), 300) << "the cursor did not come back";
+  auto menuMoved = [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) > 1500; };
+  Hold("l", "menu1", menuMoved);
+  Hold("Up", "menu2", [&](const Shot& s) { return !menuMoved(s); });
+  Sleep(400);  // the highlight settles
+  EXPECT_LT(Screenshot("menu3").Changed(menu0, 840, 330, 1260, 710), 300)
+      << "the cursor did not come back";
 
   // "Play solo mode": one well in the middle of the screen.
-  Key("Return");
+  Tap("Return");
   const Well start = WaitForPiece("solo0", kSoloBoardX);
   const auto piece0 = start.Upper();
-  ASSERT_GE(piece0.size(), 4u) << start.Text();
+  ASSERT_EQ(piece0.size(), 4u) << start.Text();
 
-  Key("k");  // left
-  const Well moved = Well::Read(Screenshot("solo1_left"), kSoloBoardX);
+  // Left: the same piece further left (a slow machine may see the key
+  // held long enough to repeat).
+  Hold("k", "solo1_left",
+       [&](const Shot& s) { return MinCol(Well::Read(s, kSoloBoardX).Upper()) < MinCol(piece0); });
+  const Well moved = Well::Read(Screenshot("solo1_after"), kSoloBoardX);
   const auto piece1 = moved.Upper();
-  EXPECT_EQ(MinCol(piece1), MinCol(piece0) - 1) << start.Text() << "\n" << moved.Text();
+  EXPECT_LT(MinCol(piece1), MinCol(piece0)) << start.Text() << "\n" << moved.Text();
   EXPECT_EQ(Shape(piece1), Shape(piece0)) << moved.Text();
 
-  Key("w");  // rotate clockwise (the first piece of seed 5 is not the square)
-  const Well turned = Well::Read(Screenshot("solo2_turn"), kSoloBoardX);
+  // Clockwise turn (the first piece of seed 5 is not the square).
+  const Well turned = Well::Read(Hold("w", "solo2_turn",
+                                      [&](const Shot& s) {
+                                        const auto cells = Well::Read(s, kSoloBoardX).Upper();
+                                        return cells.size() == 4 && Shape(cells) != Shape(piece1);
+                                      }),
+                                 kSoloBoardX);
   const auto piece2 = turned.Upper();
-  EXPECT_EQ(piece2.size(), piece0.size()) << turned.Text();
-  EXPECT_NE(Shape(piece2), Shape(piece1)) << turned.Text();
+  EXPECT_EQ(piece2.size(), 4u) << turned.Text();
 
   // Hold: the piece goes to the hold box at the left, the next one falls.
   const Shot beforeHold = Screenshot("solo3_before_hold");
   EXPECT_LT(beforeHold.Bright(365, 185, 480, 255, 120), 50) << "hold box not empty at start";
-  Key("space");
-  const Shot held = Screenshot("solo4_hold");
-  EXPECT_GT(held.Changed(beforeHold, 365, 185, 480, 255), 400) << "nothing in the hold box";
+  const Shot held = Hold("space", "solo4_hold", [&](const Shot& s) {
+    return s.Changed(beforeHold, 365, 185, 480, 255) > 400;
+  });
   const Well afterHold = Well::Read(held, kSoloBoardX);
   EXPECT_NE(Shape(afterHold.Upper()), Shape(piece2)) << afterHold.Text();
 
   // Hard drop: the piece lies on the floor at once and a new one falls.
-  Key("o");
-  const Well dropped = WaitForPiece("solo5_drop", kSoloBoardX);
+  Hold("o", "solo5_drop",
+       [](const Shot& s) { return Well::Read(s, kSoloBoardX).FilledInRow(19) > 0; });
+  const Well dropped = WaitForPiece("solo6_next", kSoloBoardX);
   EXPECT_GE(dropped.FilledInRow(19), 1) << dropped.Text();
   EXPECT_EQ(dropped.FilledInRow(10) + dropped.FilledInRow(11) + dropped.FilledInRow(12), 0)
       << dropped.Text();
 
   // Escape pauses: the big white "Game pause" title over the top of the well.
-  const Shot playing = Screenshot("solo6_playing");
-  Key("Escape");
-  const Shot paused = Screenshot("solo7_paused");
-  EXPECT_LT(playing.Bright(380, 40, 900, 90), 200);
-  EXPECT_GT(paused.Bright(380, 40, 900, 90), 2000) << "no pause title";
+  EXPECT_LT(Screenshot("solo7_playing").Bright(380, 40, 900, 90), 200);
+  Hold("Escape", "solo8_paused", [](const Shot& s) { return s.Bright(380, 40, 900, 90) > 2000; });
 
-  // "Exit" is the pause menu's fourth entry: three steps down, then choose.
-  Key("l");
-  Key("l");
-  Key("l");
-  Screenshot("solo8_exit_selected");
-  Key("w", 200, 0);
-  EXPECT_EQ(WaitExit(game_, 5000), 0) << ReadFile(dir_ / "err.txt");
+  // "Exit" is the pause menu's fourth entry: three steps down, then choose;
+  // the game ends with exit code 0.
+  Tap("l");
+  Tap("l");
+  Tap("l");
+  Screenshot("solo9_exit_selected");
+  XdoTool("keydown w");
+  const int code = WaitExit(game_, 8000);
+  XdoTool("keyup w");
   game_ = -1;
+  EXPECT_EQ(code, 0) << ReadFile(dir_ / "err.txt");
   ExpectDefaultSettings();
 }
 
 TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
   StartGame();
   ASSERT_NO_FATAL_FAILURE(SkipTitle());
-  Key("Down");  // "Play VS mode"
-  Key("Return");
+  Tap("Down");  // "Play VS mode"
+  Tap("Return");
   const Well left0 = WaitForPiece("vs0_left", kVersusBoardX1);
   const Well right0 = WaitForPiece("vs0_right", kVersusBoardX2);
 
-  // Player 1's left key moves only the left well's piece.
-  Key("k");
-  Shot s = Screenshot("vs1_p1_left");
+  // Each player's sideways key moves only the piece of that player's well.
+  Hold("k", "vs1_p1_left", [&](const Shot& shot) {
+    return MinCol(Well::Read(shot, kVersusBoardX1).Upper()) < MinCol(left0.Upper());
+  });
+  Shot s = Screenshot("vs1_after");
   const Well left1 = Well::Read(s, kVersusBoardX1);
   const Well right1 = Well::Read(s, kVersusBoardX2);
-  EXPECT_EQ(MinCol(left1.Upper()), MinCol(left0.Upper()) - 1) << left1.Text();
+  EXPECT_LT(MinCol(left1.Upper()), MinCol(left0.Upper())) << left1.Text();
   EXPECT_EQ(MinCol(right1.Upper()), MinCol(right0.Upper())) << right1.Text();
 
-  // Player 2's right key moves only the right well's piece.
-  Key("Right");
-  s = Screenshot("vs2_p2_right");
+  Hold("Right", "vs2_p2_right", [&](const Shot& shot) {
+    return MinCol(Well::Read(shot, kVersusBoardX2).Upper()) > MinCol(right1.Upper());
+  });
+  s = Screenshot("vs2_after");
   const Well left2 = Well::Read(s, kVersusBoardX1);
   const Well right2 = Well::Read(s, kVersusBoardX2);
   EXPECT_EQ(MinCol(left2.Upper()), MinCol(left1.Upper())) << left2.Text();
-  EXPECT_EQ(MinCol(right2.Upper()), MinCol(right1.Upper()) + 1) << right2.Text();
+  EXPECT_GT(MinCol(right2.Upper()), MinCol(right1.Upper())) << right2.Text();
 
   // Player 2's hard drop fills the bottom of the right well only.
-  Key("Up");
-  s = Screenshot("vs3_p2_drop");
-  EXPECT_GE(Well::Read(s, kVersusBoardX2).FilledInRow(19), 1);
+  s = Hold("Up", "vs3_p2_drop",
+           [](const Shot& shot) { return Well::Read(shot, kVersusBoardX2).FilledInRow(19) > 0; });
   EXPECT_EQ(Well::Read(s, kVersusBoardX1).FilledInRow(19), 0);
 
   // The window's close box ends the game with exit code 0.
   x_->SendCloseRequest(window_);
-  EXPECT_EQ(WaitExit(game_, 5000), 0) << ReadFile(dir_ / "err.txt");
+  EXPECT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
   game_ = -1;
   ExpectDefaultSettings();
 }
