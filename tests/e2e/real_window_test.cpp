@@ -377,10 +377,9 @@ class RealWindowGame : public ::testing::Test {
     Sleep(300);  // a frame that sees the release, even a slow one
     return shot;
   }
-  // A press whose effect is not looked at.
-  void Tap(const std::string& keysym) {
-    XdoTool("keydown " + keysym + " sleep 0.2 keyup " + keysym);
-    Sleep(300);
+  // Return in the main menu: the menu's entries leave the screen.
+  void StartChosenGame() {
+    Hold("Return", "leaving_menu", [](const Shot& s) { return MenuInk(s) < 300; });
   }
 
   Shot Screenshot(const std::string& name) {
@@ -486,7 +485,7 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
       << "the cursor did not come back";
 
   // "Play solo mode": one well in the middle of the screen.
-  Tap("Return");
+  StartChosenGame();
   const Well start = WaitForPiece("solo0", kSoloBoardX);
   const auto piece0 = start.Upper();
   ASSERT_EQ(piece0.size(), 4u) << start.Text();
@@ -533,10 +532,11 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
 
   // "Exit" is the pause menu's fourth entry: three steps down, then choose;
   // the game ends with exit code 0.
-  Tap("l");
-  Tap("l");
-  Tap("l");
-  Screenshot("solo9_exit_selected");
+  for (int step = 1; step <= 3; ++step) {
+    const Shot before = Screenshot("solo9_pause_menu");
+    Hold("l", "solo9_pause_step" + std::to_string(step),
+         [&](const Shot& s) { return s.Changed(before, 540, 180, 760, 380) > 300; });
+  }
   XdoTool("keydown w");
   const int code = WaitExit(game_, 8000);
   XdoTool("keyup w");
@@ -548,8 +548,12 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
 TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
   StartGame();
   ASSERT_NO_FATAL_FAILURE(SkipTitle());
-  Tap("Down");  // "Play VS mode"
-  Tap("Return");
+  const Shot menu0 = Screenshot("menu0");
+  Hold("Down", "menu1", [&](const Shot& s) {  // "Play VS mode"
+    return s.Changed(menu0, 840, 330, 1260, 710) > 1500;
+  });
+  Sleep(300);
+  StartChosenGame();
   const Well left0 = WaitForPiece("vs0_left", kVersusBoardX1);
   const Well right0 = WaitForPiece("vs0_right", kVersusBoardX2);
 
