@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/player.h"
 #include "input/settings.h"
 
 // Last: Xlib defines macros such as Bool and Status.
@@ -121,16 +122,16 @@ struct Shot {
   }
 };
 
-// The falling pieces and settled cells of a well as a 10 x 20 grid read off
-// the screen: a cell is filled when its centre is a bright, saturated colour
-// (the empty well is a dark blue, the ghost piece a dimmed colour).
+// The falling pieces and settled cells of a well as a 10 x 20 grid of
+// 26-pixel cells read off the screen: a cell is filled when its centre is a bright, saturated
+// colour (the empty well is a dark blue, the ghost piece a dimmed colour).
 struct Well {
   bool cell[20][10] = {};
   static Well Read(const Shot& shot, int boardX) {
     Well w;
     for (int row = 0; row < 20; ++row) {
       for (int col = 0; col < 10; ++col) {
-        const std::uint32_t p = shot.at(boardX + 26 * col + 13, 100 + 26 * row + 13);
+        const std::uint32_t p = shot.at(boardX + 26 * col + 13, plodix::kBoardY + 26 * row + 13);
         const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
         w.cell[row][col] = std::max({r, g, b}) >= 150;
       }
@@ -466,9 +467,9 @@ class RealWindowGame : public ::testing::Test {
   unsigned long window_ = 0;
 };
 
-constexpr int kSoloBoardX = 500;
-constexpr int kVersusBoardX1 = 150;
-constexpr int kVersusBoardX2 = 800;
+using plodix::kSoloBoardX;
+using plodix::kVersusBoardX1;
+using plodix::kVersusBoardX2;
 
 TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
   StartGame();
