@@ -11,6 +11,12 @@
 #include "game/game_screen.h"
 #include "game/player.h"
 
+// GCC sees the malloc/free pair through inlined std::allocator calls and
+// takes it for a mismatch; the replacement operators below are a matched set.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
