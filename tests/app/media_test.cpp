@@ -66,6 +66,9 @@ class MediaTest : public ::testing::Test {
     RegisterCurves();
   }
   void TearDown() override {
+    // The fonts LoadMedia made live as long as the game; a test lets go of
+    // their records (the scene that draws them is reset below).
+    for (BitmapFont* font : {LoadingFont, MainFont, ShadowFont}) delete font;
     ResetMedia();
     ResetTextObjects();
     ResetTweens();

@@ -16,6 +16,7 @@
 #include "app/dump.h"
 #include "app/media.h"
 #include "effects/effects.h"
+#include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
 #include "input/actions.h"
@@ -112,6 +113,9 @@ class PadsInGame : public ::testing::Test {
   static void ResetAll() {
     ResetApp();
     ResetControllers();
+    // The fonts StartUp loaded live as long as the game; a test lets go of
+    // their records (the scene that draws them is reset below).
+    for (BitmapFont* font : {LoadingFont, MainFont, ShadowFont}) delete font;
     ResetMedia();
     ResetDumpSections();
     ResetTitleScreen();
