@@ -15,7 +15,7 @@ build="${PLODIX_MEMCHECK_BUILD:-$root/build-valgrind}"
 jobs="${PLODIX_MEMCHECK_JOBS:-2}"
 
 cmake -S "$root" -B "$build" -G Ninja -DPLODIX_TESTS=OFF -DPLODIX_BENCH=OFF \
-  -DPLODIX_FETCH_FONTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs" --target plodix plodix_media
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/plodix-memcheck.XXXXXX")"

@@ -18,16 +18,16 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
 cmake -S "$root" -B "$build" -G Ninja -DPLODIX_SANITIZE=ON -DPLODIX_BENCH=OFF \
-  -DPLODIX_FETCH_FONTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 # The tests that open a real X window (on Xvfb) run the game binary with
 # SDL's X11 and GL libraries, which SDL unloads at exit: the blocks those
 # libraries keep cannot be traced to a library any more, so leak checking is
 # off for them only. Memory errors and undefined behaviour still fail them,
 # and the headless game below is checked for leaks.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^RealWindow\.'
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^RealWindow'
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  ctest --test-dir "$build" --output-on-failure -R '^RealWindow\.'
+  ctest --test-dir "$build" --output-on-failure -R '^RealWindow'
 
 # The headless game runs in a scratch folder with its own settings folder, so
 # the user's Settings.ini is never touched.
