@@ -15,20 +15,7 @@
 #include "tween/curves.h"
 #include "tween/tween.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Counts every heap allocation of the process. (GCC cannot see that these
-// replacements pair malloc with free on both sides.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace plodix {
 namespace {

@@ -24,8 +24,9 @@ plodix_packages=(
 # Wanted, not required: npm fetches the display typeface at configure time
 # (a Debian font stands in without it), so failing to install it only warns.
 plodix_optional_packages=(npm)
-# Only the tests need these: a virtual X server to open real windows in.
-plodix_test_packages=(xvfb xauth xdotool)
+# Only the tests need these: a virtual X server to open real windows in,
+# and openssl for the repeatable garbage of the damaged-media runs.
+plodix_test_packages=(xvfb xauth xdotool openssl)
 
 # Prints the packages of the arguments that are not installed.
 plodix_missing_packages() {

@@ -11,26 +11,7 @@
 #include "game/game_screen.h"
 #include "game/player.h"
 
-// GCC sees the malloc/free pair through inlined std::allocator calls and
-// takes it for a mismatch; the replacement operators below are a matched set.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace plodix {
 namespace {
@@ -66,12 +47,12 @@ TEST_F(SteadyFrameTest, VersusFrameWithEffectsAllocatesNothing) {
       plat.keyboard.Release(1);
     }
     for (int i = 0; i < 5; ++i) GameScreen();  // warm the reused buffers
-    const long before = allocations.load();
+    const long long before = g_allocations.load();
     for (int i = 0; i < 20; ++i) {
       plat.clock.now += 1;
       GameScreen();
     }
-    EXPECT_EQ(allocations.load() - before, 0) << (paused ? "paused" : "playing");
+    EXPECT_EQ(g_allocations.load() - before, 0) << (paused ? "paused" : "playing");
     EXPECT_EQ(EffectList.size(), 12u);  // still all running (a hard drop is two)
   }
 }
