@@ -138,12 +138,19 @@ ReadResult ReadSettingsBytes(const std::string& path, std::string* bytes) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) return ReadResult::kUnusable;
-  // The file may have grown since its size was asked: read one byte past the
-  // limit at most and refuse it if that byte arrives.
-  bytes->assign(static_cast<std::size_t>(kMaxSettingsFileSize) + 1, '\0');
-  in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-  bytes->resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad() || bytes->size() > static_cast<std::size_t>(kMaxSettingsFileSize)) {
+  // The file may have grown since its size was asked: read it to its end in
+  // chunks and refuse it as soon as it passes the limit.
+  bytes->clear();
+  bytes->reserve(static_cast<std::size_t>(size) + 1);
+  char chunk[16384];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes->append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes->size() > static_cast<std::size_t>(kMaxSettingsFileSize)) {
+      bytes->clear();
+      return ReadResult::kUnusable;
+    }
+  }
+  if (in.bad()) {
     bytes->clear();
     return ReadResult::kUnusable;
   }

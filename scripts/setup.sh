@@ -19,7 +19,7 @@ plodix_packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libarchive-dev liblzma-dev
   nlohmann-json3-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev espeak-ng clang
+  libgtest-dev libgmock-dev libbenchmark-dev espeak-ng clang libclang-rt-14-dev
 )
 # Wanted, not required: npm fetches the display typeface at configure time
 # (a Debian font stands in without it), so failing to install it only warns.
