@@ -18,7 +18,7 @@
 #include <thread>
 
 // Last: Xlib defines macros such as Bool and Status.
-#include <X11/Xlib.h>
+#include "support/xvfb.h"
 
 namespace {
 
@@ -107,51 +107,9 @@ class RealWindow : public GameRun {
  protected:
   static void SetUpTestSuite() {
     if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
-    for (int n = 90 + getpid() % 50; n < 190; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        continue;
-      }
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const std::string display = ":" + std::to_string(n);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      // Ours once its socket is there and it is still running: a server
-      // that lost the display to another test has exited.
-      bool exited = false;
-      for (int i = 0; i < 100 && !exited; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        exited = waitpid(pid, nullptr, WNOHANG) == pid;
-        if (!exited && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            exited = true;
-            break;
-          }
-          xvfb_ = pid;
-          display_ = ":" + std::to_string(n);
-          return;
-        }
-      }
-      if (!exited) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
+    plodix::testsupport::StartXvfb(90 + getpid() % 50, "1920x1080x24", &xvfb_, &display_);
   }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    xvfb_ = -1;
-  }
+  static void TearDownTestSuite() { plodix::testsupport::StopXvfb(&xvfb_); }
   void SetUp() override {
     GameRun::SetUp();
     if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed for a real window";
@@ -186,32 +144,8 @@ class RealWindow : public GameRun {
     *code = text.empty() ? -1 : std::atoi(text.c_str());
   }
 
-  // What a window manager sends when the close box is clicked:
-  // WM_PROTOCOLS / WM_DELETE_WINDOW. Xlib is loaded at run time so the tests
-  // need no X11 link.
   void SendCloseRequest(unsigned long window) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    ASSERT_NE(x11, nullptr);
-    auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
-    auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
-        dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
-    auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    ASSERT_TRUE(open && atom && send && flush && close);
-    Display* display = open(display_.c_str());
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    send(display, window, False, NoEventMask, &event);
-    flush(display);
-    close(display);
-    dlclose(x11);
+    ASSERT_TRUE(plodix::testsupport::SendCloseRequest(display_, window));
   }
   static inline pid_t xvfb_ = -1;
   static inline std::string display_;

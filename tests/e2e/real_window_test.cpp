@@ -28,8 +28,9 @@
 #include "input/settings.h"
 
 // Last: Xlib defines macros such as Bool and Status.
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "support/xvfb.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ std::set<std::pair<int, int>> Shape(const std::set<std::pair<int, int>>& cells) 
 }
 
 // Xlib, loaded at run time so the tests need no X11 link: screenshots of the
-// root window and the close request a window manager sends.
+// root window.
 class X11 {
  public:
   explicit X11(const std::string& display) {
@@ -186,13 +187,9 @@ class X11 {
     if (!lib_) return;
     open_ = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib_, "XOpenDisplay"));
     close_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XCloseDisplay"));
-    atom_ = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(lib_, "XInternAtom"));
-    send_ = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
-        dlsym(lib_, "XSendEvent"));
-    flush_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XFlush"));
     getImage_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned,
                                              unsigned long, int)>(dlsym(lib_, "XGetImage"));
-    if (open_ && close_ && atom_ && send_ && flush_ && getImage_) display_ = open_(display.c_str());
+    if (open_ && close_ && getImage_) display_ = open_(display.c_str());
   }
   ~X11() {
     if (display_) close_(display_);
@@ -219,30 +216,11 @@ class X11 {
     return shot;
   }
 
-  // WM_PROTOCOLS / WM_DELETE_WINDOW, what a window manager sends when the
-  // window's close box is clicked. Xvfb runs no window manager, so the test
-  // sends it itself.
-  void SendCloseRequest(unsigned long window) {
-    if (!display_) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom_(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(atom_(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    send_(display_, window, False, NoEventMask, &event);
-    flush_(display_);
-  }
-
  private:
   void* lib_ = nullptr;
   Display* display_ = nullptr;
   Display* (*open_)(const char*) = nullptr;
   int (*close_)(Display*) = nullptr;
-  Atom (*atom_)(Display*, const char*, Bool) = nullptr;
-  Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
-  int (*flush_)(Display*) = nullptr;
   XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
                        int) = nullptr;
 };
@@ -272,44 +250,10 @@ class RealWindowGame : public ::testing::Test {
   // exactly and the root window's pixels are the game's frame.
   static void SetUpTestSuite() {
     if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
-    for (int n = 140 + getpid() % 50; n < 240; ++n) {
-      const std::string num = std::to_string(n);
-      if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists("/tmp/.X" + num + "-lock")) continue;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string display = ":" + num;
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      // Ours once its socket is there and it is still running: a server that
-      // lost the display number to another one has exited.
-      for (int i = 0; i < 100; ++i) {
-        Sleep(50);
-        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-        if (fs::exists("/tmp/.X11-unix/X" + num)) {
-          Sleep(200);
-          if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-          xvfb_ = pid;
-          display_ = ":" + num;
-          return;
-        }
-      }
-      if (kill(pid, 0) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
+    plodix::testsupport::StartXvfb(140 + getpid() % 50, "1280x720x24", &xvfb_, &display_);
   }
   static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    xvfb_ = -1;
+    plodix::testsupport::StopXvfb(&xvfb_);
     display_.clear();
   }
 
@@ -583,7 +527,7 @@ TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
   EXPECT_EQ(Well::Read(s, kVersusBoardX1).FilledInRow(19), 0);
 
   // The window's close box ends the game with exit code 0.
-  x_->SendCloseRequest(window_);
+  plodix::testsupport::SendCloseRequest(display_, window_);
   EXPECT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
   game_ = -1;
   ExpectDefaultSettings();
