@@ -68,6 +68,19 @@ class GameScreenTest : public GameFixture {
     Next();
   }
 
+  // Player 1 hard-drops every piece where it spawns (Up pressed every other
+  // frame) until the game is over or maxFrames have run.
+  void DropUntilGameOver(int maxFrames) {
+    for (int frames = 0; GameState != kStateGameOver && frames < maxFrames; ++frames) {
+      if (frames % 2) {
+        plat.keyboard.Press(kP1UpKey);
+      } else {
+        plat.keyboard.Release(kP1UpKey);
+      }
+      Next();
+    }
+  }
+
   // Quads of a draw call as boxes (from the first and last vertex of each).
   static std::vector<QuadBox> Quads(const RecordingRenderBackend::DrawCall* call) {
     std::vector<QuadBox> boxes;
@@ -386,16 +399,7 @@ TEST_F(GameScreenTest, WholeSoloGameFromNewGameToGameOverAndRematch) {
   NewGame();
   EXPECT_EQ(DumpState()["Effects"], nlohmann::json::array({"ready"}));
   // Drop every piece where it spawns until the stack reaches the top.
-  int frames = 0;
-  while (GameState != kStateGameOver && frames < 5000) {
-    if (frames % 2) {
-      plat.keyboard.Press(kP1UpKey);
-    } else {
-      plat.keyboard.Release(kP1UpKey);
-    }
-    Next();
-    ++frames;
-  }
+  DropUntilGameOver(5000);
   ASSERT_EQ(GameState, kStateGameOver);
   EXPECT_GT(Player1.score, 0);
   EXPECT_EQ(Player1.boardY, 900);  // the well fell away
@@ -415,16 +419,7 @@ TEST_F(GameScreenTest, WholeVersusGameEndsWithOneWinner) {
   GameMode = kModeVersus;
   NewGame();
   // Player 1 drops pieces at once, player 2 only lets them fall.
-  int frames = 0;
-  while (GameState != kStateGameOver && frames < 20000) {
-    if (frames % 2) {
-      plat.keyboard.Press(kP1UpKey);
-    } else {
-      plat.keyboard.Release(kP1UpKey);
-    }
-    Next();
-    ++frames;
-  }
+  DropUntilGameOver(20000);
   ASSERT_EQ(GameState, kStateGameOver);
   EXPECT_EQ(Player1.boardY, 900);
   EXPECT_EQ(Player2.boardY, 100);
