@@ -68,16 +68,18 @@ void DrawColumns(Effect* effect) {
   }
 }
 
+// Puts every cell of the item's columns back at rest, empty ones too: a row
+// cleared while the columns were sunk leaves its emptied cells holding the
+// offset of that moment, and the collapse of the cleared rows later moves
+// other cells' pictures into them (offsets stay with the grid cells), which
+// would then be drawn low or flattened for good.
 void ResetColumns(Effect* effect) {
   if (effect->items.empty()) return;
   PlayerState& player = PlayerOf(effect);
   const int first = std::max(0, static_cast<int>(RoundHalfEven(effect->items[0].x)));
   const int last = std::min(kGridColumns - 1, static_cast<int>(RoundHalfEven(effect->items[0].y)));
   for (int row = kTopRow; row <= kBottomRow; ++row) {
-    for (int col = first; col <= last; ++col) {
-      Cell& cell = player.board[col][row];
-      if (cell.sprite != nullptr) cell.offsetY = 0;
-    }
+    for (int col = first; col <= last; ++col) player.board[col][row].offsetY = 0;
   }
 }
 

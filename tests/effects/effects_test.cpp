@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "effects/game_fixture.h"
+#include "game/lock.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -274,6 +275,53 @@ TEST_F(EffectsTest, SquashThenReboundMoveOnlyOccupiedCellsOfTheColumns) {
   Frame();
   EXPECT_TRUE(EffectList.empty());
   EXPECT_EQ(Player1.board[4][22].offsetY, 0);
+}
+
+// A row cleared under sunk columns, collapsed during the squash, during the
+// rebound or after it: once the columns are back at rest every cell is drawn
+// at its place, including the cells the collapse filled.
+TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
+  struct Case {
+    std::int64_t clearAt;     // the row empties (a clearing lock)
+    std::int64_t collapseAt;  // the cleared row closes
+  };
+  for (const Case& c : {Case{0, 50}, Case{30, 80}, Case{0, 150}, Case{150, 250},
+                        Case{50, 650}, Case{150, 750}, Case{250, 850}}) {
+    ResetEffects();
+    ResetTweens();
+    for (auto& column : Player1.board) {
+      for (Cell& cell : column) cell = Cell{};
+    }
+    Player1.cells = kSpawnShapes[kPieceT];
+    Player1.pieceX = 1;  // a T over columns 0 to 2
+    Player1.pieceY = 21;
+    Player1.landingRow = 21;
+    Fill(Player1, 22);
+    Player1.board[0][21].sprite = CellSprites[2];  // falls into row 22 at the collapse
+    Player1.board[0][20].sprite = CellSprites[3];
+    SetTime(0);
+    StartHardDropEffect(&Player1);
+    for (std::int64_t t = 0; t <= 1000; t += 10) {
+      SetTime(t);
+      if (t == c.clearAt) {
+        for (int col = 0; col < kWellColumns; ++col) Player1.board[col][22].sprite = nullptr;
+        Player1.clearedRows = {22};
+        Player1.clearing = 1;
+      }
+      Frame();
+      if (t == c.collapseAt) CollapseClearedRows(Player1);
+    }
+    SCOPED_TRACE(::testing::Message() << "cleared at " << c.clearAt << " ms, collapsed at "
+                                      << c.collapseAt << " ms");
+    ASSERT_TRUE(EffectList.empty());
+    EXPECT_EQ(Player1.board[0][22].sprite, CellSprites[2]);
+    EXPECT_EQ(Player1.board[0][21].sprite, CellSprites[3]);
+    for (int col = 0; col < kWellColumns; ++col) {
+      for (int row = 0; row < kGridRows; ++row) {
+        EXPECT_EQ(Player1.board[col][row].offsetY, 0) << "column " << col << ", row " << row;
+      }
+    }
+  }
 }
 
 TEST_F(EffectsTest, GarbageJoltShakesTheWholeWell) {
