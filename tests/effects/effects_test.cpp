@@ -285,8 +285,8 @@ TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
     std::int64_t clearAt;     // the row empties (a clearing lock)
     std::int64_t collapseAt;  // the cleared row closes
   };
-  for (const Case& c : {Case{0, 50}, Case{30, 80}, Case{0, 150}, Case{150, 250},
-                        Case{50, 650}, Case{150, 750}, Case{250, 850}}) {
+  for (const Case& c : {Case{0, 50}, Case{30, 80}, Case{0, 150}, Case{150, 250}, Case{50, 650},
+                        Case{150, 750}, Case{250, 850}}) {
     ResetEffects();
     ResetTweens();
     for (auto& column : Player1.board) {
@@ -311,8 +311,8 @@ TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
       Frame();
       if (t == c.collapseAt) CollapseClearedRows(Player1);
     }
-    SCOPED_TRACE(::testing::Message() << "cleared at " << c.clearAt << " ms, collapsed at "
-                                      << c.collapseAt << " ms");
+    SCOPED_TRACE(::testing::Message()
+                 << "cleared at " << c.clearAt << " ms, collapsed at " << c.collapseAt << " ms");
     ASSERT_TRUE(EffectList.empty());
     EXPECT_EQ(Player1.board[0][22].sprite, CellSprites[2]);
     EXPECT_EQ(Player1.board[0][21].sprite, CellSprites[3]);
