@@ -29,6 +29,9 @@ constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
 // Set when "Exit" was chosen in this frame: the frame ends at once.
 bool exitChosen = false;
 
+// Clock time at which the running game was paused.
+std::int64_t pausedAt = 0;
+
 std::int64_t Now() { return Plat().clock ? Plat().clock->Milliseconds() : 0; }
 
 void StopMusic() {
@@ -86,6 +89,26 @@ void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval)
   lastFall = now;
 }
 
+void PauseGame() {
+  PauseEffects();
+  pausedAt = Now();
+  PauseMenuIndex = 0;
+  SelectMenuEntry(0, false);
+  GameState = kStatePaused;
+}
+
+// The effects go on from where they stood, and so do the gravity timers: each
+// well's piece gets the rest of the fall period it had when the pause began.
+void ResumeGame() {
+  ResumeEffects();
+  const std::int64_t paused = Now() - pausedAt;
+  if (paused > 0) {
+    LastFall1 += paused;
+    LastFall2 += paused;
+  }
+  GameState = kStatePlaying;
+}
+
 // What activating a menu entry asks of the caller.
 enum class MenuOutcome { kStay, kMainMenu, kExit };
 
@@ -100,8 +123,7 @@ MenuOutcome LeaveGame() {
 MenuOutcome ActivatePauseEntry() {
   switch (PauseMenuIndex) {
     case kPauseResume:
-      ResumeEffects();
-      GameState = kStatePlaying;
+      ResumeGame();
       return MenuOutcome::kStay;
     case kPauseRestart:
       NewGame();
@@ -169,6 +191,9 @@ void HardDrop(PlayerState& player) {
 
 void NewGame() {
   exitChosen = false;
+  // "Restart" comes while the music plays: it starts afresh at "GO !", never
+  // as a second copy over the first.
+  StopMusic();
   ClearGrid(Player1);
   ClearGrid(Player2);
   Player1.queue.clear();
@@ -318,13 +343,9 @@ bool HandlePlayerInput(PlayerState& player) {
   // 8. Pause toggle, on player 1's latch whichever player pressed it.
   if (menu && !Player1.pauseLatch) {
     if (GameState == kStatePlaying) {
-      PauseEffects();
-      PauseMenuIndex = 0;
-      SelectMenuEntry(0, false);
-      GameState = kStatePaused;
+      PauseGame();
     } else if (GameState == kStatePaused) {
-      ResumeEffects();
-      GameState = kStatePlaying;
+      ResumeGame();
     }
     Player1.pauseLatch = 1;
   }
