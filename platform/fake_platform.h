@@ -52,9 +52,17 @@ class RecordingAudio : public Audio {
   void SetVolume(SoundId sound, int percent) override { volumes[sound] = percent; }
   void Play(SoundId sound, bool loop) override {
     if (sound) events.push_back({loop ? Event::kLoop : Event::kPlay, sound});
+    if (sound && loop) ++looping[sound];
   }
   void Stop(SoundId sound) override {
     if (sound) events.push_back({Event::kStop, sound});
+    looping.erase(sound);
+  }
+  // Copies of a sound playing in a loop now: each looping Play adds one on a
+  // channel of its own, as the mixer does, and Stop ends them all.
+  int LoopingCopies(SoundId sound) const {
+    const auto it = looping.find(sound);
+    return it == looping.end() ? 0 : it->second;
   }
   // Path the sound was loaded from ("" for an unknown id).
   std::string PathOf(SoundId sound) const;
@@ -63,6 +71,7 @@ class RecordingAudio : public Audio {
   std::vector<std::string> paths;  // id n is paths[n - 1]
   std::map<SoundId, int> volumes;
   std::vector<Event> events;
+  std::map<SoundId, int> looping;
 };
 
 class FakeWindow : public Window {

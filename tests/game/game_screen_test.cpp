@@ -245,6 +245,90 @@ TEST_F(GameScreenTest, RestartDuringAClearStartsAGameWithWorkingControls) {
   EXPECT_EQ(Player1.pieceX, x - 1);
 }
 
+// A pause holds each well's gravity timer with the effects: after Resume a
+// piece resting on the stack and a falling piece both have the rest of the
+// fall period they had when the pause began.
+TEST_F(GameScreenTest, ResumeGivesEachPieceTheRestOfItsFallPeriod) {
+  struct Case {
+    int mode;
+    bool resting;   // the piece lies on the floor (locks at its next step)
+    bool fromMenu;  // resumed through "Resume" instead of Escape
+  };
+  for (const Case& c : {Case{kModeSolo, false, false}, Case{kModeSolo, true, true},
+                        Case{kModeVersus, true, false}, Case{kModeVersus, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.resting ? ", resting" : "")
+                                      << (c.fromMenu ? ", Resume entry" : ", Escape"));
+    plat.keyboard.ReleaseAll();
+    StartPlaying(c.mode);
+    std::vector<PlayerState*> wells = {&Player1};
+    if (c.mode == kModeVersus) wells.push_back(&Player2);
+    for (PlayerState* p : wells) {
+      PlaceI(*p, 4);
+      if (c.resting) p->pieceY = p->landingRow;
+    }
+    // 400 ms of the 1000 ms period are used; the pause comes 16 ms later.
+    LastFall1 = LastFall2 = now - 400;
+    std::vector<int> rows;
+    for (PlayerState* p : wells) rows.push_back(p->pieceY);
+    Tap(kEscapeKey);
+    ASSERT_EQ(GameState, kStatePaused);
+    Frame(now + 2500);
+    const std::int64_t resumedAt = now + 16;
+    if (c.fromMenu) {
+      Tap(kP1RotateCWKey);
+    } else {
+      Tap(kEscapeKey);
+    }
+    ASSERT_EQ(GameState, kStatePlaying);
+    Frame(resumedAt + 560);  // 976 ms of the period used
+    for (std::size_t i = 0; i < wells.size(); ++i) {
+      EXPECT_EQ(wells[i]->pieceY, rows[i]) << "well " << i + 1;
+      EXPECT_EQ(wells[i]->board[4][22].sprite, nullptr) << "well " << i + 1;
+    }
+    Frame(resumedAt + 600);  // 1016 ms
+    for (std::size_t i = 0; i < wells.size(); ++i) {
+      if (c.resting) {
+        EXPECT_NE(wells[i]->board[4][22].sprite, nullptr) << "well " << i + 1 << " locked";
+      } else {
+        EXPECT_EQ(wells[i]->pieceY, rows[i] + 1) << "well " << i + 1;
+      }
+    }
+  }
+}
+
+// The music loops once at most: "Restart" and "Rematch" stop it, and "GO !"
+// starts it afresh.
+TEST_F(GameScreenTest, MusicPlaysOnceAfterRestartAndRematch) {
+  struct Case {
+    int mode;
+    bool gameOver;  // "Rematch" after the well fell, else "Restart" from the pause menu
+  };
+  for (const Case& c : {Case{kModeSolo, false}, Case{kModeSolo, true}, Case{kModeVersus, false},
+                        Case{kModeVersus, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << c.mode << (c.gameOver ? ", Rematch" : ", Restart"));
+    plat.keyboard.ReleaseAll();
+    StartPlaying(c.mode);
+    EXPECT_EQ(plat.audio.LoopingCopies(SoundKvadex), 1);
+    if (c.gameOver) {
+      GameState = kStateFrozen;
+      StartDeathEffect(&Player1);
+      Frame(now + 1600);
+      ASSERT_EQ(GameState, kStateGameOver);
+    } else {
+      Tap(kEscapeKey);
+      Tap(kP1DownKey);
+      ASSERT_EQ(PauseMenuIndex, 1);
+    }
+    Tap(kP1RotateCWKey);
+    ASSERT_EQ(GameState, kStateFrozen);
+    EXPECT_EQ(plat.audio.LoopingCopies(SoundKvadex), 0) << "silent during the countdown";
+    Frame(now + 1001);
+    ASSERT_EQ(GameState, kStatePlaying);
+    EXPECT_EQ(plat.audio.LoopingCopies(SoundKvadex), 1);
+  }
+}
+
 TEST_F(GameScreenTest, MenuEntriesLeaveForTheMainMenuOrExit) {
   struct Case {
     bool gameOver;
