@@ -18,6 +18,7 @@
 #include <thread>
 
 // Last: Xlib defines macros such as Bool and Status.
+#include "support/prerequisite.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -112,7 +113,10 @@ class RealWindow : public GameRun {
   static void TearDownTestSuite() { plodix::testsupport::StopXvfb(&xvfb_); }
   void SetUp() override {
     GameRun::SetUp();
-    if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed for a real window";
+    if (display_.empty()) {
+      return plodix::testsupport::MissingPrerequisite(
+          "Xvfb and xdotool are needed for a real window");
+    }
   }
   // Starts the game on the virtual display (with the script when given,
   // else closing its window through the close box once it is up), and

@@ -30,6 +30,7 @@
 // Last: Xlib defines macros such as Bool and Status.
 #include <X11/Xutil.h>
 
+#include "support/prerequisite.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -258,7 +259,10 @@ class RealWindowGame : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed to play in a real window";
+    if (display_.empty()) {
+      return plodix::testsupport::MissingPrerequisite(
+          "Xvfb and xdotool are needed to play in a real window");
+    }
     dir_ = fs::temp_directory_path() /
            ("plodix_e2e_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

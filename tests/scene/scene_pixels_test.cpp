@@ -8,6 +8,7 @@
 
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
+#include "support/prerequisite.h"
 
 namespace plodix {
 namespace {
@@ -16,10 +17,10 @@ TEST(ScenePixels, LaterSheetsCoverEarlierOnesWithTintAndAlpha) {
   SdlOptions options;
   options.headless = true;
   options.frameCap = false;
-  if (!StartSdlPlatform(options)) GTEST_SKIP() << "no SDL video";
+  if (!StartSdlPlatform(options)) return testsupport::MissingPrerequisite("no SDL video");
   if (!Plat().window->Open("scene", 1280, 720, false) || !OpenSdlRenderScreen()) {
     StopSdlPlatform();
-    GTEST_SKIP() << "no render screen";
+    return testsupport::MissingPrerequisite("no render screen");
   }
   ResetScene();
   const std::vector<std::uint8_t> white(4 * 4 * 4, 255);

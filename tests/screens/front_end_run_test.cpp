@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/prerequisite.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,7 +123,7 @@ int BrightPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
 }
 
 TEST(FrontEndRun, OptionsCreditsAndASoloGameThroughTheRealGame) {
-  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  if (!fs::exists(kGame)) return plodix::testsupport::MissingPrerequisite("the game is not built");
   const fs::path dir = fs::temp_directory_path() / ("plodix_front_end_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
