@@ -112,8 +112,7 @@ void AppendUtf8(std::string* out, std::uint32_t cp) {
   }
 }
 
-// UTF-16 code units in UTF-8; an unpaired surrogate becomes U+FFFD and an odd
-// last byte is left out.
+// UTF-16 code units in UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view units, SettingsEncoding encoding) {
   std::string out;
   out.reserve(units.size());
@@ -420,11 +419,12 @@ SettingsText SplitSettingsText(std::string_view bytes) {
   } else if (bytes.substr(0, kBom.size()) == kBom) {
     out.mark = kBom;
   }
-  const std::string_view body = bytes.substr(out.mark.size());
+  std::string_view body = bytes.substr(out.mark.size());
   const std::size_t unit = UnitSize(out.encoding);
-  const std::size_t whole = body.size() - body.size() % unit;
+  out.tail = body.substr(body.size() - body.size() % unit);
+  body.remove_suffix(out.tail.size());
   std::size_t start = 0, i = 0;
-  while (i < whole) {
+  while (i < body.size()) {
     const std::uint32_t c = UnitAt(body, i, out.encoding);
     if (c != '\r' && c != '\n') {
       i += unit;
@@ -432,12 +432,12 @@ SettingsText SplitSettingsText(std::string_view bytes) {
     }
     // CR LF, LF and a lone CR each end a line.
     std::size_t endSize = unit;
-    if (c == '\r' && i + unit < whole && UnitAt(body, i + unit, out.encoding) == '\n') endSize += unit;
+    if (c == '\r' && i + unit < body.size() && UnitAt(body, i + unit, out.encoding) == '\n') endSize += unit;
     out.lines.push_back(MakeLine(body.substr(start, i - start), body.substr(i, endSize), out.encoding));
     i += endSize;
     start = i;
   }
-  // The last line without a line end (with an odd byte left over in UTF-16).
+  // The last line without a line end.
   if (start < body.size()) out.lines.push_back(MakeLine(body.substr(start), {}, out.encoding));
   return out;
 }
@@ -496,6 +496,7 @@ std::string RewriteDisplayKeys(std::string_view bytes, std::int64_t width, std::
     out += line.bytes;
     out += line.end;
   }
+  out += file.tail;
   return out;
 }
 

@@ -109,10 +109,13 @@ struct SettingsText {
   SettingsEncoding encoding = SettingsEncoding::kEightBit;
   std::string mark;  // the byte-order mark the file starts with, or empty
   std::vector<SettingsLine> lines;
+  // A byte left over after the last whole UTF-16 code unit: kept at the end
+  // of the file, where it cannot shift the code units of lines added after it.
+  std::string tail;
 };
 
-// The file's bytes as lines; the mark and the lines' bytes and ends joined
-// again give back exactly the bytes given. A UTF-16 file is known by its
+// The file's bytes as lines; the mark, the lines' bytes and ends and the tail
+// joined again give back exactly the bytes given. A UTF-16 file is known by its
 // byte-order mark (either byte order).
 SettingsText SplitSettingsText(std::string_view bytes);
 // Whether the text reads as a settings file: at most half of its lines are

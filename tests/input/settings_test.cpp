@@ -290,6 +290,8 @@ TEST_F(SettingsTest, RewriteKeepsEveryOtherLineByteForByte) {
              false)},
       {"UTF-16 BE, lone CR", Utf16(u"; \u201Cmine\u201D\rHeight = 5\rP1Up = 30\r", true), 2, 0,
        Utf16(u"; \u201Cmine\u201D\rHeight = 1050\rP1Up = 30\rWidth = 1680\rFullScreen = 0\r", true)},
+      {"UTF-16 odd last byte stays last", Utf16(u"P1Up = 9", false) + "7", 0, 0,
+       Utf16(u"P1Up = 9\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n", false) + "7"},
       {"read-only file untouched", "; mine\r\nWidth = 1366\r\n", 2, 1, "; mine\r\nWidth = 1366\r\n",
        Setup::kReadOnly},
       {"link to a file that is not settings text untouched", passwd, 1, 1, passwd,
