@@ -92,8 +92,8 @@ void CheckOnlyDisplayLinesChanged(const std::string& before, const std::string& 
     const auto& a = in.lines[i];
     const bool last = i + 1 == in.lines.size();
     const bool more = j < out.lines.size();
-    const bool gainedEnd = last && a.end.empty() && more && !out.lines[j].end.empty() &&
-                           j + 1 < out.lines.size();
+    const bool gainedEnd =
+        last && a.end.empty() && more && !out.lines[j].end.empty() && j + 1 < out.lines.size();
     if (more && (SameLine(a, out.lines[j]) || (gainedEnd && a.bytes == out.lines[j].bytes))) {
       // unchanged
     } else if (more && !pastSection && IsDisplayKey(a.text) && IsDisplayKey(out.lines[j].text) &&

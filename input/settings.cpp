@@ -82,7 +82,9 @@ std::size_t UnitSize(SettingsEncoding encoding) {
 }
 
 std::uint32_t UnitAt(std::string_view s, std::size_t i, SettingsEncoding encoding) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k])); };
+  const auto byte = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k]));
+  };
   switch (encoding) {
     case SettingsEncoding::kUtf16Le:
       return byte(i) | byte(i + 1) << 8;
@@ -432,8 +434,10 @@ SettingsText SplitSettingsText(std::string_view bytes) {
     }
     // CR LF, LF and a lone CR each end a line.
     std::size_t endSize = unit;
-    if (c == '\r' && i + unit < body.size() && UnitAt(body, i + unit, out.encoding) == '\n') endSize += unit;
-    out.lines.push_back(MakeLine(body.substr(start, i - start), body.substr(i, endSize), out.encoding));
+    if (c == '\r' && i + unit < body.size() && UnitAt(body, i + unit, out.encoding) == '\n')
+      endSize += unit;
+    out.lines.push_back(
+        MakeLine(body.substr(start, i - start), body.substr(i, endSize), out.encoding));
     i += endSize;
     start = i;
   }
@@ -539,7 +543,8 @@ std::string SettingsFilePath() { return SettingsFolder + "Settings.ini"; }
 void WriteDefaultSettings() {
   if (!MakeFolder()) return;
   std::vector<std::string> keyLines;
-  for (const SettingsKey& key : kSettingsKeys) keyLines.push_back(KeyLine(key.name, key.defaultValue));
+  for (const SettingsKey& key : kSettingsKeys)
+    keyLines.push_back(KeyLine(key.name, key.defaultValue));
   std::string why;
   WriteFileAtomically(SettingsFilePath(), NewFileText(keyLines), &why);
 }
@@ -593,12 +598,14 @@ int ResolutionIndexOf(std::int64_t width) {
 }
 
 bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
-  if (resolutionIndex < 0 || resolutionIndex >= static_cast<int>(ResolutionTable.size())) return false;
+  if (resolutionIndex < 0 || resolutionIndex >= static_cast<int>(ResolutionTable.size()))
+    return false;
   const Resolution& size = ResolutionTable[static_cast<std::size_t>(resolutionIndex)];
   const int fullScreenValue = fullScreen ? 1 : 0;
 
   if (SettingsFolder.empty()) InitSettingsFolder();
-  if (SettingsFolder.empty()) return SaveRefused("Settings.ini", "no settings folder (HOME is not set)");
+  if (SettingsFolder.empty())
+    return SaveRefused("Settings.ini", "no settings folder (HOME is not set)");
   const std::string path = SettingsFilePath();
   std::string bytes;
   switch (ReadSettingsBytes(path, &bytes)) {
@@ -607,7 +614,8 @@ bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
       // not a settings file (a link set up wrongly), is only read.
       if (IsReadOnly(path)) return SaveRefused(path, "the file is read-only");
       if (IsLink(path) && !LooksLikeSettingsText(SplitSettingsText(bytes))) {
-        return SaveRefused(path, "it links to " + LinkTarget(path) + ", which is not a settings file");
+        return SaveRefused(path,
+                           "it links to " + LinkTarget(path) + ", which is not a settings file");
       }
       break;
     case ReadResult::kTooBig:
@@ -621,8 +629,8 @@ bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
       return SaveRefused(path, "the file cannot be read");
   }
   std::string why;
-  if (!WriteFileAtomically(path, RewriteDisplayKeys(bytes, size.width, size.height, fullScreenValue),
-                           &why)) {
+  if (!WriteFileAtomically(
+          path, RewriteDisplayKeys(bytes, size.width, size.height, fullScreenValue), &why)) {
     return SaveRefused(path, why);
   }
 

@@ -165,7 +165,8 @@ TEST_F(RealWindow, StoredWidthSizesTheClientArea) {
   // A size wider than the virtual display opens the default window.
   const std::pair<const char*, const char*> cases[] = {{"1000", "1000x720"}, {"1921", "1280x720"}};
   for (const auto& [width, expected] : cases) {
-    WriteFile(dir / "Plodix" / "Settings.ini", std::string("\xEF\xBB\xBF\r\nWidth = ") + width + "\r\n");
+    WriteFile(dir / "Plodix" / "Settings.ini",
+              std::string("\xEF\xBB\xBF\r\nWidth = ") + width + "\r\n");
     std::string size;
     int code;
     WindowSizeAndExit("2000 quit\n", &size, &code);

@@ -229,11 +229,16 @@ TEST(WindowedSize, ASizeBeyondTheLargestDisplayOpensTheDefault) {
     int expectedWidth, expectedHeight;
   };
   const Case cases[] = {
-      {1000, 600, {1920, 1080}, 1000, 600},    {3840, 2160, {3840, 2160}, 3840, 2160},
-      {3841, 2160, {3840, 2160}, 1280, 720},   {2000, 2161, {3840, 2160}, 1280, 720},
-      {16384, 16384, {3840, 2160}, 1280, 720}, {16384, 16384, {0, 0}, 1280, 720},
-      {7680, 4320, {0, 0}, 7680, 4320},        {7681, 4320, {0, 0}, 1280, 720},
-      {7680, 4321, {0, 0}, 1280, 720},         {0, 600, {1920, 1080}, 1280, 720},
+      {1000, 600, {1920, 1080}, 1000, 600},
+      {3840, 2160, {3840, 2160}, 3840, 2160},
+      {3841, 2160, {3840, 2160}, 1280, 720},
+      {2000, 2161, {3840, 2160}, 1280, 720},
+      {16384, 16384, {3840, 2160}, 1280, 720},
+      {16384, 16384, {0, 0}, 1280, 720},
+      {7680, 4320, {0, 0}, 7680, 4320},
+      {7681, 4320, {0, 0}, 1280, 720},
+      {7680, 4321, {0, 0}, 1280, 720},
+      {0, 600, {1920, 1080}, 1280, 720},
       {800, -1, {0, 0}, 1280, 720},
   };
   for (const Case& c : cases) {
@@ -249,10 +254,10 @@ TEST(WindowedSize, ASizeBeyondTheLargestDisplayOpensTheDefault) {
 TEST_F(SettingsTest, RewriteKeepsEveryOtherLineByteForByte) {
   enum class Setup {
     kPlain,
-    kReadOnly,        // the player took the write permission away
-    kLinkToOther,     // Settings.ini links to a file elsewhere
-    kOldTempLink,     // a link at Settings.ini.tmp to a file elsewhere
-    kOldTempFolder,   // a folder at Settings.ini.tmp
+    kReadOnly,       // the player took the write permission away
+    kLinkToOther,    // Settings.ini links to a file elsewhere
+    kOldTempLink,    // a link at Settings.ini.tmp to a file elsewhere
+    kOldTempFolder,  // a folder at Settings.ini.tmp
   };
   struct Case {
     const char* name;
@@ -261,7 +266,8 @@ TEST_F(SettingsTest, RewriteKeepsEveryOtherLineByteForByte) {
     std::string after;
     Setup setup = Setup::kPlain;
   };
-  const std::string passwd = "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n";
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n";
   const Case cases[] = {
       {"values replaced in place, missing keys appended",
        kBom + "\r\n; my screen\r\n  width=1000\r\nFoo = bar\r\nP1Up = 30\r\n", 1, 1,
@@ -286,10 +292,12 @@ TEST_F(SettingsTest, RewriteKeepsEveryOtherLineByteForByte) {
       {"last line gets a line end before an added key", "P1Up = 2", 0, 1,
        "P1Up = 2\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 1\r\n"},
       {"UTF-16 LE", Utf16(u"; caf\u00E9 \u20AC\r\nwidth=1000\r\nP1Up = 30\r\n", false), 1, 1,
-       Utf16(u"; caf\u00E9 \u20AC\r\nwidth = 1366\r\nP1Up = 30\r\nHeight = 768\r\nFullScreen = 1\r\n",
-             false)},
+       Utf16(
+           u"; caf\u00E9 \u20AC\r\nwidth = 1366\r\nP1Up = 30\r\nHeight = 768\r\nFullScreen = 1\r\n",
+           false)},
       {"UTF-16 BE, lone CR", Utf16(u"; \u201Cmine\u201D\rHeight = 5\rP1Up = 30\r", true), 2, 0,
-       Utf16(u"; \u201Cmine\u201D\rHeight = 1050\rP1Up = 30\rWidth = 1680\rFullScreen = 0\r", true)},
+       Utf16(u"; \u201Cmine\u201D\rHeight = 1050\rP1Up = 30\rWidth = 1680\rFullScreen = 0\r",
+             true)},
       {"UTF-16 odd last byte stays last", Utf16(u"P1Up = 9", false) + "7", 0, 0,
        Utf16(u"P1Up = 9\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n", false) + "7"},
       {"read-only file untouched", "; mine\r\nWidth = 1366\r\n", 2, 1, "; mine\r\nWidth = 1366\r\n",
@@ -378,7 +386,8 @@ TEST_F(SettingsTest, RestartNeededOnlyWhenTheChoiceDiffersAndStaysSet) {
   const Case cases[] = {
       {"unlisted width is entry 0", "Width = 1000\r\n", {{0, 0, true, 0}}},
       {"other size", "Width = 1000\r\n", {{1, 0, true, 1}, {0, 0, true, 1}}},
-      {"full screen toggled", "Width = 1366\r\nFullScreen = 1\r\n",
+      {"full screen toggled",
+       "Width = 1366\r\nFullScreen = 1\r\n",
        {{1, 1, true, 0}, {1, 0, true, 1}}},
       {"unknown entry is ignored", "Width = 1280\r\n", {{4, 0, false, 0}, {-1, 0, false, 0}}},
   };
