@@ -120,6 +120,7 @@ class RealWindow : public GameRun {
   void WindowSizeAndExit(const std::string& script, std::string* size, int* code) {
     const std::string d = "DISPLAY=" + display_ + " ";
     const fs::path rc = dir / "rc.txt";
+    fs::remove(rc);  // a test may start the game more than once
     std::string args;
     if (!script.empty()) {
       WriteFile(dir / "script.txt", script);
