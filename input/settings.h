@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plodix {
 
@@ -79,9 +81,59 @@ inline constexpr std::array<SettingsKey, 17> kSettingsKeys = {{
     {"P2Hold", 73},
 }};
 
-// Largest settings file that is parsed; a bigger one is ignored (defaults)
-// and never rewritten.
+// How much of the settings file is read. Of a bigger file only the lines
+// within this bound are read, and the file is never rewritten.
 inline constexpr std::int64_t kMaxSettingsFileSize = 1 << 20;
+
+// The largest window opened when no display size is known.
+inline constexpr Resolution kLargestWindowWithoutDisplay = {7680, 4320};
+
+// How the settings file's text is stored. The game writes UTF-8 with a
+// byte-order mark; a file saved in another encoding keeps it when rewritten.
+// Eight-bit files (UTF-8 with or without the mark, or Windows-1252 without
+// it) are read byte for byte: keys, values and the signs that matter are
+// ASCII in either, and every other byte is kept as it is.
+enum class SettingsEncoding { kEightBit, kUtf16Le, kUtf16Be };
+
+// One line of the settings file. bytes and end are stored in the file's own
+// encoding; end is CR LF, LF, a lone CR, or empty on a last line without one.
+// text is what keys and values are read from: bytes itself in an eight-bit
+// file, the line in UTF-8 in a UTF-16 one.
+struct SettingsLine {
+  std::string bytes;
+  std::string end;
+  std::string text;
+};
+
+struct SettingsText {
+  SettingsEncoding encoding = SettingsEncoding::kEightBit;
+  std::string mark;  // the byte-order mark the file starts with, or empty
+  std::vector<SettingsLine> lines;
+  // A byte left over after the last whole UTF-16 code unit: kept at the end
+  // of the file, where it cannot shift the code units of lines added after it.
+  std::string tail;
+};
+
+// The file's bytes as lines; the mark, the lines' bytes and ends and the tail
+// joined again give back exactly the bytes given. A UTF-16 file is known by its
+// byte-order mark (either byte order).
+SettingsText SplitSettingsText(std::string_view bytes);
+// Whether the text reads as a settings file: at most half of its lines are
+// something other than blank lines, ";" comments, section lines or
+// "Key = Value" lines.
+bool LooksLikeSettingsText(const SettingsText& text);
+// The file with Width, Height and FullScreen set to the values given: each
+// found key's line gets the new value (keeping its indent, its key's spelling
+// and its line end), keys not found are added after the last line before any
+// section, with the line end the file already uses (CR LF in a file without
+// one). Every other line, the mark and the encoding stay byte for byte.
+std::string RewriteDisplayKeys(std::string_view bytes, std::int64_t width, std::int64_t height,
+                               int fullScreen);
+// The size of a window opened from a stored size: the stored one, or
+// 1280 x 720 when a side is below 1 or larger than the largest display
+// (largestDisplay; a side of 0 means unknown, and kLargestWindowWithoutDisplay
+// bounds the size then).
+Resolution WindowedSize(std::int64_t width, std::int64_t height, Resolution largestDisplay);
 
 // The folder the environment asks for (see SettingsFolder).
 std::string DefaultSettingsFolder();
@@ -92,8 +144,7 @@ std::string SettingsFilePath();
 
 // Creates the file when missing, reads every key into the globals above and
 // opens the window: at the display size, borderless, when FullScreen is
-// non-zero, else at Width x Height (1280 x 720 when the stored size cannot
-// give a window).
+// non-zero, else at WindowedSize of Width x Height.
 void LoadSettingsAndOpenWindow();
 // Creates the settings folder and writes a new file holding all seventeen
 // keys with their defaults.
@@ -101,9 +152,13 @@ void WriteDefaultSettings();
 // 1 for 1366, 2 for 1680, 3 for 1920, 0 for any other width.
 int ResolutionIndexOf(std::int64_t width);
 // Rewrites Width, Height (from ResolutionTable[resolutionIndex]) and
-// FullScreen (1 or 0) in the file, keeping everything else; sets
-// RestartNeeded when the choice differs from the one in force at start-up.
-void SaveDisplaySettings(int resolutionIndex, int fullScreen);
+// FullScreen (1 or 0) in the file, keeping everything else (see
+// RewriteDisplayKeys); sets RestartNeeded when the choice differs from the
+// one in force at start-up. Returns false, after saying why on stderr, when
+// nothing was saved: the file is over kMaxSettingsFileSize, cannot be read,
+// is read-only, is a link to a file that is not settings text, or could not
+// be written. RestartNeeded is then left as it was.
+[[nodiscard]] bool SaveDisplaySettings(int resolutionIndex, int fullScreen);
 
 // Start-up state of the settings globals (SettingsFolder emptied, defaults in
 // memory, RestartNeeded 0).

@@ -144,7 +144,11 @@ class Window {
   // borderless over the primary display when fullScreen. Returns false when no
   // window could be made.
   virtual bool Open(const std::string& title, int w, int h, bool fullScreen) = 0;
+  // The primary display's size.
   virtual bool DisplaySize(int* w, int* h) const = 0;
+  // The widest and the tallest of all displays (by default the primary one's
+  // size); false when no display size is known.
+  virtual bool LargestDisplaySize(int* w, int* h) const { return DisplaySize(w, h); }
   // Takes at most one pending window event without waiting; true when it was
   // the close request.
   virtual bool PollCloseRequest() = 0;

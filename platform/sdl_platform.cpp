@@ -84,6 +84,18 @@ bool SdlWindow::DisplaySize(int* w, int* h) const {
   return true;
 }
 
+bool SdlWindow::LargestDisplaySize(int* w, int* h) const {
+  *w = *h = 0;
+  const int displays = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < displays; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    *w = std::max(*w, bounds.w);
+    *h = std::max(*h, bounds.h);
+  }
+  return *w > 0 && *h > 0;
+}
+
 bool SdlWindow::PollCloseRequest() {
   SDL_PumpEvents();
   if (pads_) pads_->HandlePendingDeviceEvents();

@@ -100,6 +100,7 @@ class SdlWindow : public Window {
   explicit SdlWindow(SdlPads* pads) : pads_(pads) {}
   bool Open(const std::string& title, int w, int h, bool fullScreen) override;
   bool DisplaySize(int* w, int* h) const override;
+  bool LargestDisplaySize(int* w, int* h) const override;
   bool PollCloseRequest() override;
   void Close();
   SDL_Window* Handle() const { return window_; }

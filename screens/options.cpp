@@ -118,7 +118,11 @@ int OptionsScreen() {
         ConfirmLatch = 1;
         break;
       default:
-        SaveDisplaySettings(static_cast<int>(ResolutionIndex), WindowedChoice == 0 ? 1 : 0);
+        // A refused save has said why on stderr and set no restart notice;
+        // the screen is left all the same, keeping the choice shown for the
+        // next visit.
+        static_cast<void>(
+            SaveDisplaySettings(static_cast<int>(ResolutionIndex), WindowedChoice == 0 ? 1 : 0));
         OptionsCursor = 0;
         ConfirmLatch = 1;
         return 1;

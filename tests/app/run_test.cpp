@@ -124,6 +124,7 @@ class RealWindow : public GameRun {
   void WindowSizeAndExit(const std::string& script, std::string* size, int* code) {
     const std::string d = "DISPLAY=" + display_ + " ";
     const fs::path rc = dir / "rc.txt";
+    fs::remove(rc);  // a test may start the game more than once
     std::string args;
     if (!script.empty()) {
       WriteFile(dir / "script.txt", script);
@@ -166,12 +167,17 @@ TEST_F(RealWindow, FirstRunOpensDefaultWindowAndClosesWithCodeZero) {
 }
 
 TEST_F(RealWindow, StoredWidthSizesTheClientArea) {
-  WriteFile(dir / "Plodix" / "Settings.ini", "\xEF\xBB\xBF\r\nWidth = 1000\r\n");
-  std::string size;
-  int code;
-  WindowSizeAndExit("2000 quit\n", &size, &code);
-  EXPECT_EQ(size, "1000x720");
-  EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
+  // A size wider than the virtual display opens the default window.
+  const std::pair<const char*, const char*> cases[] = {{"1000", "1000x720"}, {"1921", "1280x720"}};
+  for (const auto& [width, expected] : cases) {
+    WriteFile(dir / "Plodix" / "Settings.ini",
+              std::string("\xEF\xBB\xBF\r\nWidth = ") + width + "\r\n");
+    std::string size;
+    int code;
+    WindowSizeAndExit("2000 quit\n", &size, &code);
+    EXPECT_EQ(size, expected);
+    EXPECT_EQ(code, 0) << ReadFile(dir / "err.txt");
+  }
 }
 
 TEST_F(RealWindow, FullScreenCoversTheDisplay) {

@@ -1,12 +1,15 @@
 #include "input/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -20,6 +23,17 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 const std::string kBom = "\xEF\xBB\xBF";
+
+// Text in UTF-16 with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t c : text) {
+    const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
 
 // Every test gets a fresh temporary folder whose "Plodix/" subfolder is the
 // settings folder (not created yet), fake services and clean input globals.
@@ -43,11 +57,21 @@ class SettingsTest : public ::testing::Test {
     fs::create_directories(SettingsFolder);
     std::ofstream(Path(), std::ios::binary) << bytes;
   }
-  std::string ReadFile() const {
-    std::ifstream in(Path(), std::ios::binary);
+  std::string ReadFile() const { return ReadFileAt(Path()); }
+  static std::string ReadFileAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The names in the settings folder (a temporary file left behind shows).
+  std::set<std::string> FolderEntries() const {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(SettingsFolder, ec)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
 
   FakePlatform platform_;
@@ -76,7 +100,7 @@ TEST_F(SettingsTest, FirstRunCreatesFolderAndDefaultsFileAndOpensDefaultWindow) 
   const std::array<std::int64_t, kKeyBindingCount> defaults = {24,  38,  37,  39,  17, 16, 57,
                                                                200, 208, 203, 205, 72, 71, 73};
   EXPECT_EQ(KeyBindings, defaults);
-  EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+  EXPECT_EQ(FolderEntries(), std::set<std::string>{"Settings.ini"});
 
   // Reading alone never rewrites the file.
   WriteFile(kBom + "\r\n; note\r\nwidth=1000\r\n");
@@ -130,6 +154,13 @@ TEST_F(SettingsTest, ReadingRules) {
       {"keys before a section", "Height = 9\r\n[S]\r\nHeight = 5\r\n", "Height", 9},
       {"line without equals ignored", "Width 5\r\nWidth = 6\r\n", "Width", 6},
       {"latin-1 without mark", "; caf\xE9\r\nWidth = 800\r\n", "Width", 800},
+      {"Windows-1252 punctuation", "; \x80 \x93mine\x94\r\nP1Up = 30\r\n", "P1Up", 30},
+      {"lone CR line ends", "; mine\rWidth = 800\rP1Hold = 30\r", "P1Hold", 30},
+      {"mixed line ends", "Width = 1\rHeight = 2\nP1Up = 3\r\nP1Down = 4", "P1Down", 4},
+      {"CR CR LF is two line ends", "P1Up = 3\r\r\nP1Down = 4\r\n", "P1Down", 4},
+      {"UTF-16 LE", Utf16(u"; caf\u00E9\r\nP2Hold = 30\r\n", false), "P2Hold", 30},
+      {"UTF-16 BE", Utf16(u"; \u20AC\rp2hold=31", true), "P2Hold", 31},
+      {"UTF-16 odd last byte", Utf16(u"P1Up = 9\r\n", false) + "7", "P1Up", 9},
       {"full screen non-zero", "FullScreen = -3\r\n", "FullScreen", 1},
       {"binding", "P1Up = 300\r\n", "P1Up", 300},
       {"binding default", "P1Up = 30\r\n", "P2Hold", 73},
@@ -171,6 +202,9 @@ TEST_F(SettingsTest, WindowFromStoredSize) {
       {"beyond int", "Width = 4294968576\r\n", 1280, 720, false, 4294968576, 720},
       {"letters", "Width = big\r\nHeight = 800\r\n", 1280, 720, false, 0, 800},
       {"small but usable", "Width = 320\r\nHeight = 200\r\n", 320, 200, false, 320, 200},
+      {"the display's size", "Width = 1920\r\nHeight = 1080\r\n", 1920, 1080, false, 1920, 1080},
+      {"wider than the display", "Width = 1921\r\nHeight = 600\r\n", 1280, 720, false, 1921, 600},
+      {"huge", "Width = 16384\r\nHeight = 16384\r\n", 1280, 720, false, 16384, 16384},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,13 +222,52 @@ TEST_F(SettingsTest, WindowFromStoredSize) {
   }
 }
 
-TEST_F(SettingsTest, RewriteKeepsCommentsUnknownKeysAndOrder) {
+TEST(WindowedSize, ASizeBeyondTheLargestDisplayOpensTheDefault) {
+  struct Case {
+    std::int64_t width, height;
+    Resolution display;  // 0 x 0: unknown
+    int expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {1000, 600, {1920, 1080}, 1000, 600},
+      {3840, 2160, {3840, 2160}, 3840, 2160},
+      {3841, 2160, {3840, 2160}, 1280, 720},
+      {2000, 2161, {3840, 2160}, 1280, 720},
+      {16384, 16384, {3840, 2160}, 1280, 720},
+      {16384, 16384, {0, 0}, 1280, 720},
+      {7680, 4320, {0, 0}, 7680, 4320},
+      {7681, 4320, {0, 0}, 1280, 720},
+      {7680, 4321, {0, 0}, 1280, 720},
+      {0, 600, {1920, 1080}, 1280, 720},
+      {800, -1, {0, 0}, 1280, 720},
+  };
+  for (const Case& c : cases) {
+    const Resolution size = WindowedSize(c.width, c.height, c.display);
+    EXPECT_EQ(size.width, c.expectedWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(size.height, c.expectedHeight) << c.width << "x" << c.height;
+  }
+}
+
+// Bytes in, bytes out: every line the rewrite does not change comes out byte
+// for byte, line end included; a file that must not be replaced comes out
+// untouched, and the save says so.
+TEST_F(SettingsTest, RewriteKeepsEveryOtherLineByteForByte) {
+  enum class Setup {
+    kPlain,
+    kReadOnly,       // the player took the write permission away
+    kLinkToOther,    // Settings.ini links to a file elsewhere
+    kOldTempLink,    // a link at Settings.ini.tmp to a file elsewhere
+    kOldTempFolder,  // a folder at Settings.ini.tmp
+  };
   struct Case {
     const char* name;
     std::string before;
     int index, fullScreen;
     std::string after;
+    Setup setup = Setup::kPlain;
   };
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n";
   const Case cases[] = {
       {"values replaced in place, missing keys appended",
        kBom + "\r\n; my screen\r\n  width=1000\r\nFoo = bar\r\nP1Up = 30\r\n", 1, 1,
@@ -204,29 +277,106 @@ TEST_F(SettingsTest, RewriteKeepsCommentsUnknownKeysAndOrder) {
        kBom + "\r\nWidth = 1920\r\nHeight = 1080\r\nFullScreen = 0\r\n" +
            kFirstRunFile.substr(kFirstRunFile.find("P1Up"))},
       {"only the first of duplicates", "Width = 1\r\nWidth = 2\r\nHeight = 3\r\nFullScreen = 1\r\n",
-       0, 0, kBom + "Width = 1280\r\nWidth = 2\r\nHeight = 720\r\nFullScreen = 0\r\n"},
+       0, 0, "Width = 1280\r\nWidth = 2\r\nHeight = 720\r\nFullScreen = 0\r\n"},
       {"added keys stay before a section", "Width = 1\r\n[Other]\r\nHeight = 3\r\n", 2, 1,
-       kBom + "Width = 1680\r\nHeight = 1050\r\nFullScreen = 1\r\n[Other]\r\nHeight = 3\r\n"},
-      {"latin-1 comment becomes UTF-8", "; caf\xE9\nWidth = 1\n", 0, 0,
-       kBom + "; caf\xC3\xA9\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n"},
+       "Width = 1680\r\nHeight = 1050\r\nFullScreen = 1\r\n[Other]\r\nHeight = 3\r\n"},
       {"UTF-8 without mark kept", "; caf\xC3\xA9\nWidth = 1\n", 0, 0,
-       kBom + "; caf\xC3\xA9\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n"},
+       "; caf\xC3\xA9\nWidth = 1280\nHeight = 720\nFullScreen = 0\n"},
+      {"Windows-1252 bytes kept", "; \x80 \x93mine\x94 caf\xE9\r\nWidth = 1\r\nP1Up = 30\r\n", 0, 0,
+       "; \x80 \x93mine\x94 caf\xE9\r\nWidth = 1280\r\nP1Up = 30\r\nHeight = 720\r\nFullScreen = "
+       "0\r\n"},
+      {"lone CR line ends", "; mine\rWidth = 1000\rP1Up = 30\r[Extra]\rX = 1", 1, 0,
+       "; mine\rWidth = 1366\rP1Up = 30\rHeight = 768\rFullScreen = 0\r[Extra]\rX = 1"},
+      {"each line keeps its own line end", "Width = 1\r\n; a\rP1Up = 2\nHeight = 3", 0, 0,
+       "Width = 1280\r\n; a\rP1Up = 2\nHeight = 720\r\nFullScreen = 0\r\n"},
+      {"last line gets a line end before an added key", "P1Up = 2", 0, 1,
+       "P1Up = 2\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 1\r\n"},
+      {"UTF-16 LE", Utf16(u"; caf\u00E9 \u20AC\r\nwidth=1000\r\nP1Up = 30\r\n", false), 1, 1,
+       Utf16(
+           u"; caf\u00E9 \u20AC\r\nwidth = 1366\r\nP1Up = 30\r\nHeight = 768\r\nFullScreen = 1\r\n",
+           false)},
+      {"UTF-16 BE, lone CR", Utf16(u"; \u201Cmine\u201D\rHeight = 5\rP1Up = 30\r", true), 2, 0,
+       Utf16(u"; \u201Cmine\u201D\rHeight = 1050\rP1Up = 30\rWidth = 1680\rFullScreen = 0\r",
+             true)},
+      {"UTF-16 odd last byte stays last", Utf16(u"P1Up = 9", false) + "7", 0, 0,
+       Utf16(u"P1Up = 9\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n", false) + "7"},
+      {"read-only file untouched", "; mine\r\nWidth = 1366\r\n", 2, 1, "; mine\r\nWidth = 1366\r\n",
+       Setup::kReadOnly},
+      {"link to a file that is not settings text untouched", passwd, 1, 1, passwd,
+       Setup::kLinkToOther},
+      {"link to settings text rewritten", "; dotfiles\nWidth = 1000\n", 1, 0,
+       "; dotfiles\nWidth = 1366\nHeight = 768\nFullScreen = 0\n", Setup::kLinkToOther},
+      {"a link at the old temporary name is not followed", "Width = 1\r\n", 0, 0,
+       "Width = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n", Setup::kOldTempLink},
+      {"a folder at the old temporary name is no obstacle", "Width = 1\r\n", 0, 0,
+       "Width = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n", Setup::kOldTempFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSettings();
+    fs::remove_all(root_);
+    fs::create_directories(root_);
     SettingsFolder = root_ + "/Plodix/";
-    WriteFile(c.before);
+    const std::string elsewhere = root_ + "/elsewhere";
+    const std::string oldTemp = Path() + ".tmp";
+    std::string file = Path();  // where the settings text is
+    std::set<std::string> entries = {"Settings.ini"};
+    switch (c.setup) {
+      case Setup::kPlain:
+        WriteFile(c.before);
+        break;
+      case Setup::kReadOnly:
+        WriteFile(c.before);
+        fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read);
+        break;
+      case Setup::kLinkToOther:
+        file = elsewhere;
+        std::ofstream(elsewhere, std::ios::binary) << c.before;
+        fs::create_directories(SettingsFolder);
+        fs::create_symlink(elsewhere, Path());
+        break;
+      case Setup::kOldTempLink:
+        WriteFile(c.before);
+        std::ofstream(elsewhere, std::ios::binary) << "not mine\n";
+        fs::create_symlink(elsewhere, oldTemp);
+        entries.insert("Settings.ini.tmp");
+        break;
+      case Setup::kOldTempFolder:
+        WriteFile(c.before);
+        fs::create_directories(oldTemp);
+        entries.insert("Settings.ini.tmp");
+        break;
+    }
+    const fs::perms perms = fs::status(file).permissions();
     LoadSettingsAndOpenWindow();
-    SaveDisplaySettings(c.index, c.fullScreen);
-    EXPECT_EQ(ReadFile(), c.after);
-    EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+    ::testing::internal::CaptureStderr();
+    const bool saved = SaveDisplaySettings(c.index, c.fullScreen);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFileAt(file), c.after);
+    EXPECT_EQ(saved, c.before != c.after);
+    if (saved) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+      EXPECT_EQ(RestartNeeded, 0);
+    }
+    EXPECT_EQ(fs::status(file).permissions(), perms);
+    EXPECT_EQ(FolderEntries(), entries);  // no temporary file left behind
+    EXPECT_EQ(fs::is_symlink(Path()), c.setup == Setup::kLinkToOther);
+    if (c.setup == Setup::kOldTempLink) {
+      EXPECT_EQ(ReadFileAt(elsewhere), "not mine\n");
+    }
+    if (c.setup == Setup::kOldTempFolder) {
+      EXPECT_TRUE(fs::is_directory(oldTemp));
+    }
   }
 }
 
 TEST_F(SettingsTest, RestartNeededOnlyWhenTheChoiceDiffersAndStaysSet) {
   struct Step {
-    int index, fullScreen, restartAfter;
+    int index, fullScreen;
+    bool saved;
+    int restartAfter;
   };
   struct Case {
     const char* name;
@@ -234,10 +384,12 @@ TEST_F(SettingsTest, RestartNeededOnlyWhenTheChoiceDiffersAndStaysSet) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"unlisted width is entry 0", "Width = 1000\r\n", {{0, 0, 0}}},
-      {"other size", "Width = 1000\r\n", {{1, 0, 1}, {0, 0, 1}}},
-      {"full screen toggled", "Width = 1366\r\nFullScreen = 1\r\n", {{1, 1, 0}, {1, 0, 1}}},
-      {"unknown entry is ignored", "Width = 1280\r\n", {{4, 0, 0}, {-1, 0, 0}}},
+      {"unlisted width is entry 0", "Width = 1000\r\n", {{0, 0, true, 0}}},
+      {"other size", "Width = 1000\r\n", {{1, 0, true, 1}, {0, 0, true, 1}}},
+      {"full screen toggled",
+       "Width = 1366\r\nFullScreen = 1\r\n",
+       {{1, 1, true, 0}, {1, 0, true, 1}}},
+      {"unknown entry is ignored", "Width = 1280\r\n", {{4, 0, false, 0}, {-1, 0, false, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,14 +398,14 @@ TEST_F(SettingsTest, RestartNeededOnlyWhenTheChoiceDiffersAndStaysSet) {
     WriteFile(c.file);
     LoadSettingsAndOpenWindow();
     for (const Step& s : c.steps) {
-      SaveDisplaySettings(s.index, s.fullScreen);
+      EXPECT_EQ(SaveDisplaySettings(s.index, s.fullScreen), s.saved) << "index " << s.index;
       EXPECT_EQ(RestartNeeded, s.restartAfter) << "index " << s.index;
     }
   }
   ResetSettings();
   SettingsFolder = root_ + "/Plodix/";
   WriteFile("Width = 1280\r\n");
-  SaveDisplaySettings(7, 1);
+  EXPECT_FALSE(SaveDisplaySettings(7, 1));
   EXPECT_EQ(ReadFile(), "Width = 1280\r\n");  // an unknown entry writes nothing
 }
 
@@ -266,20 +418,35 @@ TEST(ResolutionIndexOf, ByWidthOnly) {
 TEST_F(SettingsTest, VanishedFileIsRecreatedWithTheDisplayKeysOnly) {
   LoadSettingsAndOpenWindow();
   fs::remove_all(SettingsFolder);
-  SaveDisplaySettings(2, 0);
+  EXPECT_TRUE(SaveDisplaySettings(2, 0));
   EXPECT_EQ(ReadFile(), kBom + "\r\nWidth = 1680\r\nHeight = 1050\r\nFullScreen = 0\r\n");
   EXPECT_EQ(RestartNeeded, 1);
 }
 
-TEST_F(SettingsTest, FailedRewriteLeavesTheOldFileIntact) {
-  const std::string old = kBom + "\r\n; mine\r\nWidth = 1366\r\nP1Up = 30\r\n";
+TEST_F(SettingsTest, FailedRewriteLeavesTheOldFileIntactAndSetsNoNotice) {
+  const std::string old =
+      kBom + "\r\n; " + std::string(2000, '-') + "\r\nWidth = 1366\r\nP1Up = 30\r\n";
   WriteFile(old);
   LoadSettingsAndOpenWindow();
-  // The temporary file cannot be made: its path is taken by a folder.
-  fs::create_directories(Path() + ".tmp");
-  SaveDisplaySettings(3, 1);
+  // Writing the new text fails half-way: no file may grow past 1000 bytes
+  // (root may write anywhere, so permissions cannot make it fail). The
+  // message on stderr still fits.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ::testing::internal::CaptureStderr();
+  const bool ok = SaveDisplaySettings(3, 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(said.find("not saved"), std::string::npos) << said;
   EXPECT_EQ(ReadFile(), old);
-  EXPECT_TRUE(fs::is_directory(Path() + ".tmp"));
+  EXPECT_EQ(FolderEntries(), std::set<std::string>{"Settings.ini"});
+  EXPECT_EQ(RestartNeeded, 0);
 }
 
 TEST_F(SettingsTest, RewriteKeepsALinkedFileLinkedAndItsPermissions) {
@@ -291,23 +458,35 @@ TEST_F(SettingsTest, RewriteKeepsALinkedFileLinkedAndItsPermissions) {
   fs::create_symlink(target, Path());
   LoadSettingsAndOpenWindow();
   EXPECT_EQ(StoredWidth, 1000);
-  SaveDisplaySettings(1, 0);
+  EXPECT_TRUE(SaveDisplaySettings(1, 0));
   EXPECT_TRUE(fs::is_symlink(Path()));
-  EXPECT_EQ(ReadFile(), kBom + "Width = 1366\r\nHeight = 768\r\nFullScreen = 0\r\n");
+  EXPECT_EQ(ReadFile(), "Width = 1366\r\nHeight = 768\r\nFullScreen = 0\r\n");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SettingsTest, UnusableFilesAndFoldersFallBackToDefaultsAndKeepTheFile) {
-  // A file over the size limit is neither parsed nor replaced.
+  // A 1.1 MB file: the keys in its first MiB are read, the line cut by the
+  // bound and everything after it are not, and the file is never replaced.
   std::string huge = "Width = 1000\r\nP1Up = 1\r\n";
-  huge.resize(static_cast<std::size_t>(kMaxSettingsFileSize) + 1, ';');
+  while (huge.size() < static_cast<std::size_t>(kMaxSettingsFileSize) - 12) {
+    huge += "; a long comment line of the player's own\r\n";
+  }
+  huge.resize(static_cast<std::size_t>(kMaxSettingsFileSize) - 12, ';');
+  huge += "\r\nP1Left=777777\r\n";  // the bound falls after "P1Left=777"
+  while (huge.size() < 1100000) huge += "; more\r\n";
+  huge += "P1Down = 5\r\n";
   WriteFile(huge);
   LoadSettingsAndOpenWindow();
-  EXPECT_EQ(StoredWidth, 1280);
-  EXPECT_EQ(KeyBindings[kP1Up], 24);
-  EXPECT_EQ(platform_.window.width, 1280);
-  SaveDisplaySettings(1, 0);
+  EXPECT_EQ(StoredWidth, 1000);
+  EXPECT_EQ(KeyBindings[kP1Up], 1);
+  EXPECT_EQ(KeyBindings[kP1Left], 37);
+  EXPECT_EQ(KeyBindings[kP1Down], 38);
+  EXPECT_EQ(platform_.window.width, 1000);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveDisplaySettings(1, 0));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("larger than 1 MiB"), std::string::npos);
   EXPECT_EQ(ReadFile(), huge);
+  EXPECT_EQ(RestartNeeded, 0);
 
   // The settings file is a folder.
   ResetSettings();
@@ -317,7 +496,9 @@ TEST_F(SettingsTest, UnusableFilesAndFoldersFallBackToDefaultsAndKeepTheFile) {
   platform_.window = FakeWindow{};
   LoadSettingsAndOpenWindow();
   EXPECT_EQ(platform_.window.width, 1280);
-  SaveDisplaySettings(1, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveDisplaySettings(1, 0));
+  ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::is_directory(Path()));
 
   // The settings folder cannot be created: its path is a file.
@@ -329,8 +510,10 @@ TEST_F(SettingsTest, UnusableFilesAndFoldersFallBackToDefaultsAndKeepTheFile) {
   EXPECT_TRUE(platform_.window.opened);
   EXPECT_EQ(platform_.window.width, 1280);
   EXPECT_EQ(KeyBindings[kP2Hold], 73);
-  SaveDisplaySettings(1, 1);
-  EXPECT_EQ(RestartNeeded, 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveDisplaySettings(1, 1));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(RestartNeeded, 0);
   std::ifstream blocker(root_ + "/blocker");
   std::string content;
   blocker >> content;

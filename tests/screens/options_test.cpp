@@ -185,6 +185,21 @@ TEST_F(OptionsTest, BackSavesTheDisplayKeysAndSetsTheNoticeOnlyForAChange) {
   EXPECT_EQ(RestartNeeded, 1);
 }
 
+TEST_F(OptionsTest, BackWithAFileThatCannotBeSavedShowsNoNotice) {
+  const std::string mine = "; mine\r\nWidth = 1280\r\n";
+  std::ofstream(folder / "Settings.ini", std::ios::binary) << mine;
+  std::filesystem::permissions(folder / "Settings.ini", std::filesystem::perms::owner_read);
+  SetUpScreen();
+  Press(kKeyDown);
+  Press(kKeyReturn);  // full screen: a change that would need a restart
+  Press(kKeyDown);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Press(kKeyReturn), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("read-only"), std::string::npos);
+  EXPECT_EQ(SettingsFile(), mine);
+  EXPECT_EQ(RestartNeeded, 0);
+}
+
 TEST_F(OptionsTest, CursorStopsAtBothEnds) {
   SetUpScreen();
   Press(200);
