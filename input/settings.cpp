@@ -368,7 +368,7 @@ void WriteDefaultSettings() {
   WriteFileAtomically(SettingsFilePath(), JoinFile(lines));
 }
 
-void LoadSettingsAndOpenWindow() {
+bool LoadSettingsAndOpenWindow() {
   if (SettingsFolder.empty()) InitSettingsFolder();
   std::vector<std::string> lines;
   if (!SettingsFolder.empty()) {
@@ -392,7 +392,7 @@ void LoadSettingsAndOpenWindow() {
   }
 
   Window* window = Plat().window;
-  if (!window) return;
+  if (!window) return true;
   int w = kDefaultWidth, h = kDefaultHeight;
   if (fullScreen) {
     int dw = 0, dh = 0;
@@ -401,7 +401,7 @@ void LoadSettingsAndOpenWindow() {
     w = static_cast<int>(StoredWidth);
     h = static_cast<int>(StoredHeight);
   }
-  window->Open("Plodix", w, h, fullScreen);
+  return window->Open("Plodix", w, h, fullScreen);
 }
 
 int ResolutionIndexOf(std::int64_t width) {

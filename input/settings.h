@@ -93,8 +93,8 @@ std::string SettingsFilePath();
 // Creates the file when missing, reads every key into the globals above and
 // opens the window: at the display size, borderless, when FullScreen is
 // non-zero, else at Width x Height (1280 x 720 when the stored size cannot
-// give a window).
-void LoadSettingsAndOpenWindow();
+// give a window). False when the window service could not make a window.
+bool LoadSettingsAndOpenWindow();
 // Creates the settings folder and writes a new file holding all seventeen
 // keys with their defaults.
 void WriteDefaultSettings();
