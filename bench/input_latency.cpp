@@ -10,6 +10,8 @@
 //
 // The keys (X keysym names) are pressed in turn; each must change the watched
 // rectangle at once (in a solo game, Escape shows and hides "Game pause").
+// With PLODIX_LATENCY_RAW set, each press's ms, presents and frame CPU ms
+// are also appended to that file, one line each.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) keys.push_back(keycode(display, keysym(argv[i])));
 
   FrameLog log(argv[2]);
+  std::FILE* raw = std::getenv("PLODIX_LATENCY_RAW")
+                       ? std::fopen(std::getenv("PLODIX_LATENCY_RAW"), "a")
+                       : nullptr;
   std::vector<double> ms, frames, cpu;
   int unseen = 0;
   for (int n = 0; n < presses; ++n) {
@@ -153,7 +158,8 @@ int main(int argc, char** argv) {
         if (Differs(f[i].sig, settled)) {
           ms.push_back((f[i].t - pressed) / 1e6);
           frames.push_back(count);
-          if (i > 0) cpu.push_back((f[i].cpu - f[i - 1].cpu) / 1e6);
+          cpu.push_back(i > 0 ? (f[i].cpu - f[i - 1].cpu) / 1e6 : 0);
+          if (raw) std::fprintf(raw, "%.2f %d %.2f\n", ms.back(), count, cpu.back());
           seen = true;
           break;
         }

@@ -9,6 +9,9 @@
 #
 #   scripts/input_latency.sh [PRESSES]      default 50 presses per run
 #
+# A solo game fills up while it runs, so each run plays fresh games of ten
+# presses each.
+#
 # PLODIX_BIN names the game binary (default: $PLODIX_BUILD_DIR/plodix, with
 # build/ as the build folder); the game runs in the build folder, so an older
 # binary copied elsewhere finds the same Media/. SDL_RENDER_DRIVER defaults
@@ -75,15 +78,36 @@ stop_game() {
   game=""
 }
 
+# PRESSES presses over fresh games of ten; prints the median and worst.
+measure() {
+  local raw="$work/raw.txt" left="$presses"
+  : >"$raw"
+  while [ "$left" -gt 0 ]; do
+    start_game
+    PLODIX_LATENCY_RAW="$raw" "$build/bench/input_latency" "$display" "$work/frames.log" \
+      "$((left < 10 ? left : 10))" Escape >/dev/null || true
+    stop_game
+    left=$((presses - $(wc -l <"$raw")))
+  done
+  local cpu
+  cpu=$(sort -n -k3 "$raw" | awk '{ c[NR] = $3 } END { print NR % 2 ? c[(NR + 1) / 2] : (c[NR / 2] + c[NR / 2 + 1]) / 2 }')
+  sort -n "$raw" | awk -v cpu="$cpu" '{ ms[NR] = $1; p[NR] = $2 }
+    END {
+      n = NR; m = n % 2 ? ms[(n + 1) / 2] : (ms[n / 2] + ms[n / 2 + 1]) / 2
+      for (i = 1; i <= n; i++) { if (p[i] > pw) pw = p[i]; pc[p[i]]++ }
+      printf "  %d presses: key event to the first frame showing it: median %.1f ms" \
+             " (%.2f display periods), worst %.1f ms (%.2f periods)\n", n, m, m * 0.06, ms[n], ms[n] * 0.06
+      printf "  presents until it (count in frames):"
+      for (k = 1; k <= pw; k++) if (pc[k]) printf " %d in %d,", pc[k], k
+      printf " worst %d; CPU time of the frame that showed it: median %.1f ms\n", pw, cpu
+    }'
+}
+
 echo "idle (load average $(cut -d' ' -f1 /proc/loadavg)):"
-start_game
-"$build/bench/input_latency" "$display" "$work/frames.log" "$presses" Escape
-stop_game
+measure
 echo "under load ($(nproc) busy loops):"
 for _ in $(seq "$(nproc)"); do
   (while :; do :; done) &
   busy+=($!)
 done
-start_game
-"$build/bench/input_latency" "$display" "$work/frames.log" "$presses" Escape
-stop_game
+measure
