@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "app/media.h"
@@ -47,13 +48,20 @@ ScreenHandlers DefaultScreenHandlers() {
 
 void SetScreenHandlers(const ScreenHandlers& handlers) { App().handlers = handlers; }
 
-void StartUp() {
+bool StartUp(std::string* error) {
   RegisterCurves();
   InitSettingsFolder();
   ResetTextEffects();  // wave, shake, blink and rainbow defaults
   InitGameData();      // player records, menu lists, PieceIds, PieceShapes
-  LoadSettingsAndOpenWindow();
-  OpenSdlRenderScreen();
+  // Without a window or render screen nothing could ever be seen or closed.
+  if (!LoadSettingsAndOpenWindow()) {
+    if (error) *error = "the window could not be made: " + SdlError();
+    return false;
+  }
+  if (SdlPlatformRunning() && !OpenSdlRenderScreen()) {
+    if (error) *error = "the renderer could not be made: " + SdlError();
+    return false;
+  }
   LoadMedia();
   InitControllers();
   SetUpOptionsScreen();
@@ -61,6 +69,7 @@ void StartUp() {
   AddGameDumpSection();
   AddScreenDumpSection();
   AppState = kAppTitle;
+  return true;
 }
 
 void StepAppState() {
@@ -104,6 +113,10 @@ void StepAppState() {
 }
 
 FrameResult RunFrame() {
+  // Events first: the screen's keyboard snapshots and pad reads then see
+  // what arrived while the last frame waited for the display, not a frame
+  // later.
+  if (Plat().window) Plat().window->PumpEvents();
   StepAppState();
   if (App().exitRequested) return FrameResult::kExited;
   bool close = false;

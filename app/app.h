@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace plodix {
 
@@ -28,16 +29,18 @@ void SetScreenHandlers(const ScreenHandlers& handlers);
 
 // Everything between bringing the platform services up and entering the
 // loop: curves, text-effect defaults, game data, settings and window, render
-// screen, media, controllers, options and credits; AppState 0.
-void StartUp();
+// screen, media, controllers, options and credits; AppState 0. False, with
+// *error saying what failed, when the window or the render screen could not
+// be made (nothing after that step has run then).
+bool StartUp(std::string* error = nullptr);
 
 // Runs the handler of the current AppState and moves the state machine on by
 // its result.
 void StepAppState();
 
 enum class FrameResult { kContinue, kClosed, kExited };
-// One pass of the main loop: the screen handler, at most one window event,
-// the present. kClosed after presenting the pass that took the close
+// One pass of the main loop: the event pump, the screen handler, at most one
+// window event, the present. kClosed after presenting the pass that took the close
 // request; kExited (nothing presented) when the handler chose "Exit".
 FrameResult RunFrame();
 

@@ -1,6 +1,7 @@
 // Plodix: start-up, the main loop and the end, plus the options for scripted
 // and headless runs.
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,8 +34,25 @@ constexpr const char* kUsage =
 
 struct Options {
   plodix::SdlOptions sdl;
+  bool scripted = false;
   std::string script;
 };
+
+// SIGINT, SIGTERM and SIGHUP are the window's close request: the loop ends
+// after the frame that sees one, with exit code 0.
+volatile std::sig_atomic_t g_closeSignal = 0;
+
+extern "C" void OnCloseSignal(int) { g_closeSignal = 1; }
+
+// Installed before anything else runs, so a signal during start-up closes
+// the game as well (SDL leaves handlers it finds in place alone).
+void CatchCloseSignals() {
+  std::signal(SIGINT, OnCloseSignal);
+  std::signal(SIGTERM, OnCloseSignal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnCloseSignal);
+#endif
+}
 
 // Returns -1 to go on, or the exit code.
 int ParseOptions(int argc, char** argv, Options* options) {
@@ -70,6 +88,11 @@ int ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--script") {
       const char* v = value("--script");
       if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "plodix: --script needs a file name\n");
+        return 2;
+      }
+      options->scripted = true;
       options->script = v;
     } else {
       std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
@@ -82,13 +105,14 @@ int ParseOptions(int argc, char** argv, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CatchCloseSignals();
   using namespace plodix;
   Options options;
   if (int code = ParseOptions(argc, argv, &options); code >= 0) return code;
 
   // A script is read whole before anything runs: a bad line stops here.
   std::vector<ScriptEvent> events;
-  const bool scripted = !options.script.empty();
+  const bool scripted = options.scripted;
   if (scripted) {
     std::string error;
     if (!LoadScript(options.script, &events, &error)) {
@@ -96,6 +120,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  // Closed before the window opened.
+  if (g_closeSignal) return 0;
 
   if (!StartSdlPlatform(options.sdl)) {
     std::fprintf(stderr, "plodix: the video system could not start\n");
@@ -120,11 +147,16 @@ int main(int argc, char** argv) {
 
   // "Exit" in a menu ends the loop at once, without presenting the pass.
   SetExitHandler([] {});
-  StartUp();
+  if (std::string error; !StartUp(&error)) {
+    std::fprintf(stderr, "plodix: %s\n", error.c_str());
+    Shutdown();
+    return 1;
+  }
 
   bool outputsOk = true;
   for (std::int64_t frame = 0;; ++frame) {
     if (runner) runner->BeforeFrame(frame);
+    if (g_closeSignal) RequestClose();
     const FrameResult result = RunFrame();
     if (result == FrameResult::kExited) break;
     if (runner) {

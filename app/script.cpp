@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "app/app.h"
@@ -16,7 +17,7 @@
 namespace plodix {
 namespace {
 
-constexpr std::int64_t kMaxScriptBytes = 16 << 20;
+constexpr std::size_t kMaxScriptBytes = std::size_t{kMaxScriptMiB} << 20;
 
 struct ButtonName {
   const char* name;
@@ -101,6 +102,7 @@ std::string ParseLine(std::string_view line, ScriptEvent* ev) {
   const std::vector<std::string> w = Split(line);
   std::int64_t ms;
   if (!ParseInt(w[0], &ms) || ms < 0) return "time '" + w[0] + "' is not a whole number of ms";
+  if (ms > kMaxScriptMs) return "time '" + w[0] + "' is beyond 24 hours (86400000 ms)";
   ev->ms = ms;
   if (w.size() < 2) return "command missing after the time";
   const std::string cmd = Lower(w[1]);
@@ -113,6 +115,8 @@ std::string ParseLine(std::string_view line, ScriptEvent* ev) {
     ev->kind = cmd == "dump" ? ScriptEvent::kDump : ScriptEvent::kScreenshot;
     ev->path = RestAfter(line, 2);
     if (ev->path.empty()) return cmd + " needs a file path";
+    // The file system would see only the part before it.
+    if (ev->path.find('\0') != std::string::npos) return cmd + " path holds a NUL character";
     return "";
   }
   if (cmd == "key") {
@@ -202,19 +206,32 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>* events, std::s
 }
 
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open the script";
+  events->clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = std::string("cannot open the script: ") + std::strerror(errno);
     return false;
   }
+  // Read in blocks up to the bound (a pipe has no size to ask for); a folder
+  // opens but fails to read.
   std::string text;
   char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (static_cast<std::int64_t>(text.size()) > kMaxScriptBytes) {
-      *error = "the script is larger than 16 MiB";
-      return false;
-    }
+  bool tooLarge = false;
+  std::size_t n;
+  while (!tooLarge && (n = std::fread(buf, 1, sizeof buf, file)) > 0) {
+    text.append(buf, n);
+    tooLarge = text.size() > kMaxScriptBytes;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int readErrno = errno;
+  std::fclose(file);
+  if (failed) {
+    *error = std::string("cannot read the script: ") + std::strerror(readErrno);
+    return false;
+  }
+  if (tooLarge) {
+    *error = "the script is larger than " + std::to_string(kMaxScriptMiB) + " MiB";
+    return false;
   }
   return ParseScript(text, events, error);
 }
@@ -242,15 +259,36 @@ ScriptRunner::ScriptRunner(std::vector<ScriptEvent> events, FakeClock* clock,
 void ScriptRunner::BeforeFrame(std::int64_t frame) {
   const std::int64_t now = FrameTime(frame);
   clock_->now = now;
+  // Releases held over from the last frame, whose presses came in that same
+  // frame: a tap shorter than a frame counts as held for one frame, as it
+  // does on the real keyboard and pads.
+  for (int code = 0; code < 256; ++code) {
+    if (releaseKey_[code]) keyboard_->Release(code);
+  }
+  releaseKey_.fill(false);
+  pressedKey_.fill(false);
+  for (int slot = 0; slot < 4; ++slot) {
+    if (releaseButtons_[slot]) SetButtons(slot, buttons_[slot] & ~releaseButtons_[slot]);
+  }
+  releaseButtons_.fill(0);
+  pressedButtons_.fill(0);
+
   for (; next_ < events_.size() && events_[next_].ms <= now; ++next_) {
     const ScriptEvent& ev = events_[next_];
     PadState& pad = pads_->state[ev.slot];
+    const auto bits = static_cast<std::uint16_t>(ev.code);
     switch (ev.kind) {
       case ScriptEvent::kKeyDown:
         keyboard_->Press(ev.code);
+        pressedKey_[ev.code] = true;
+        releaseKey_[ev.code] = false;
         break;
       case ScriptEvent::kKeyUp:
-        keyboard_->Release(ev.code);
+        if (pressedKey_[ev.code]) {
+          releaseKey_[ev.code] = true;
+        } else {
+          keyboard_->Release(ev.code);
+        }
         break;
       case ScriptEvent::kPadConnect:
         pads_->connected[ev.slot] = true;
@@ -259,16 +297,16 @@ void ScriptRunner::BeforeFrame(std::int64_t frame) {
         pads_->connected[ev.slot] = false;
         pad = PadState{};
         buttons_[ev.slot] = 0;
+        pressedButtons_[ev.slot] = releaseButtons_[ev.slot] = 0;
         break;
       case ScriptEvent::kPadDown:
+        pressedButtons_[ev.slot] |= bits;
+        releaseButtons_[ev.slot] &= static_cast<std::uint16_t>(~bits);
+        SetButtons(ev.slot, buttons_[ev.slot] | bits);
+        break;
       case ScriptEvent::kPadUp:
-        if (ev.kind == ScriptEvent::kPadDown) {
-          buttons_[ev.slot] |= static_cast<std::uint16_t>(ev.code);
-        } else {
-          buttons_[ev.slot] &= static_cast<std::uint16_t>(~ev.code);
-        }
-        // The button word widened with its sign, as the real pads give it.
-        pad.buttons = static_cast<std::int16_t>(buttons_[ev.slot]);
+        releaseButtons_[ev.slot] |= bits & pressedButtons_[ev.slot];
+        SetButtons(ev.slot, buttons_[ev.slot] & ~(bits & ~pressedButtons_[ev.slot]));
         break;
       case ScriptEvent::kPadAxis: {
         float* axes[] = {&pad.thumbLX, &pad.thumbLY,     &pad.thumbRX,
@@ -285,6 +323,12 @@ void ScriptRunner::BeforeFrame(std::int64_t frame) {
         break;
     }
   }
+}
+
+void ScriptRunner::SetButtons(int slot, unsigned bits) {
+  buttons_[slot] = static_cast<std::uint16_t>(bits);
+  // The button word widened with its sign, as the real pads give it.
+  pads_->state[slot].buttons = static_cast<std::int16_t>(buttons_[slot]);
 }
 
 bool ScriptRunner::AfterFrame() {

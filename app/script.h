@@ -16,8 +16,11 @@
 // Frame n runs at round(n * 1000 / 60) ms; an event takes effect in the first
 // frame whose time is not before it: input before the frame's screen handler
 // runs, screenshots and dumps after its present, quit at its window event.
+// A key or button that goes down and up again within one frame counts as
+// held in that frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,10 +55,16 @@ struct ScriptEvent {
   std::string path;
 };
 
+// Bounds of a script: its size, and its event times (24 hours).
+inline constexpr int kMaxScriptMiB = 4;
+inline constexpr std::int64_t kMaxScriptMs = 24LL * 60 * 60 * 1000;
+
 // Parses a whole script; events come out ordered by time (stable). On the
 // first bad line returns false with *error naming the line number.
 bool ParseScript(std::string_view text, std::vector<ScriptEvent>* events, std::string* error);
-// Reads and parses a script file (at most 16 MiB).
+// Reads and parses a script file of at most kMaxScriptMiB. False with *error
+// saying why when it cannot be opened or read (a folder, say), is too large
+// or has a bad line.
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error);
 
 // Time of frame n on the virtual clock: round(n * 1000 / 60) ms.
@@ -82,10 +91,15 @@ class ScriptRunner {
   std::vector<ScriptEvent> events_;
   std::size_t next_ = 0;
   std::vector<const ScriptEvent*> outputs_;
+  void SetButtons(int slot, unsigned bits);
   FakeClock* clock_;
   FakeKeyboard* keyboard_;
   FakePads* pads_;
   std::uint16_t buttons_[4] = {};
+  // Keys and buttons that went down in this frame, and those whose release
+  // waits for the next frame because they went down in this one.
+  std::array<bool, 256> pressedKey_{}, releaseKey_{};
+  std::array<std::uint16_t, 4> pressedButtons_{}, releaseButtons_{};
 };
 
 }  // namespace plodix

@@ -1,8 +1,12 @@
-// Script parser: any text either parses into well-formed events ordered by
-// time, or fails with a message naming a line. The events are then played
-// into the fakes (input only: screenshots and dumps are never written).
+// Script loader: any file either loads into well-formed events ordered by
+// time, or fails with a message naming a line; what the file read gives is
+// exactly what parsing its bytes gives. The events are then played into the
+// fakes (input only: screenshots and dumps are never written).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -16,7 +20,7 @@ namespace {
 
 bool WellFormed(const plodix::ScriptEvent& ev) {
   using plodix::ScriptEvent;
-  if (ev.ms < 0 || ev.line < 1) return false;
+  if (ev.ms < 0 || ev.ms > plodix::kMaxScriptMs || ev.line < 1) return false;
   switch (ev.kind) {
     case ScriptEvent::kKeyDown:
     case ScriptEvent::kKeyUp:
@@ -32,11 +36,27 @@ bool WellFormed(const plodix::ScriptEvent& ev) {
              ev.value >= (ev.axis >= 4 ? 0.0f : -1.0f) && ev.value <= 1.0f;
     case ScriptEvent::kScreenshot:
     case ScriptEvent::kDump:
-      return !ev.path.empty();
+      return !ev.path.empty() && ev.path.find('\0') == std::string::npos;
     case ScriptEvent::kQuit:
       return true;
   }
   return false;
+}
+
+bool Same(const plodix::ScriptEvent& a, const plodix::ScriptEvent& b) {
+  return a.ms == b.ms && a.line == b.line && a.kind == b.kind && a.code == b.code &&
+         a.slot == b.slot && a.axis == b.axis && a.value == b.value && a.path == b.path;
+}
+
+// The input as a script file of the fuzzer's own.
+const std::string& WriteScriptFile(const std::uint8_t* data, std::size_t size) {
+  static const std::string path =
+      "/tmp/plodix_fuzz_script_" + std::to_string(getpid()) + ".txt";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+  return path;
 }
 
 }  // namespace
@@ -47,7 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<ScriptEvent> events;
   std::string error;
-  if (!ParseScript(text, &events, &error)) {
+  const bool parsed = ParseScript(text, &events, &error);
+
+  // The file path: the same verdict, the same events, the same message.
+  std::vector<ScriptEvent> loaded = {ScriptEvent{}};
+  std::string loadError;
+  const std::string& path = WriteScriptFile(data, size);
+  const bool fromFile = LoadScript(path, &loaded, &loadError);
+  std::remove(path.c_str());
+  if (fromFile != parsed || loadError != (parsed ? "" : error) || loaded.size() != events.size()) {
+    std::abort();
+  }
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!Same(loaded[i], events[i])) std::abort();
+  }
+
+  if (!parsed) {
     if (!events.empty() || error.rfind("line ", 0) != 0) std::abort();
     return 0;
   }

@@ -549,7 +549,7 @@ void WriteDefaultSettings() {
   WriteFileAtomically(SettingsFilePath(), NewFileText(keyLines), &why);
 }
 
-void LoadSettingsAndOpenWindow() {
+bool LoadSettingsAndOpenWindow() {
   if (SettingsFolder.empty()) InitSettingsFolder();
   std::vector<SettingsLine> lines;
   if (!SettingsFolder.empty()) {
@@ -575,7 +575,7 @@ void LoadSettingsAndOpenWindow() {
   }
 
   Window* window = Plat().window;
-  if (!window) return;
+  if (!window) return true;
   int w = kDefaultWidth, h = kDefaultHeight;
   if (fullScreen) {
     int dw = 0, dh = 0;
@@ -587,7 +587,7 @@ void LoadSettingsAndOpenWindow() {
     w = size.width;
     h = size.height;
   }
-  window->Open("Plodix", w, h, fullScreen);
+  return window->Open("Plodix", w, h, fullScreen);
 }
 
 int ResolutionIndexOf(std::int64_t width) {

@@ -144,8 +144,9 @@ std::string SettingsFilePath();
 
 // Creates the file when missing, reads every key into the globals above and
 // opens the window: at the display size, borderless, when FullScreen is
-// non-zero, else at WindowedSize of Width x Height.
-void LoadSettingsAndOpenWindow();
+// non-zero, else at WindowedSize of Width x Height. False when the window
+// service could not make a window.
+bool LoadSettingsAndOpenWindow();
 // Creates the settings folder and writes a new file holding all seventeen
 // keys with their defaults.
 void WriteDefaultSettings();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,14 +82,20 @@ class FakeWindow : public Window {
     return true;
   }
   bool DisplaySize(int* w, int* h) const override { *w = displayW; *h = displayH; return true; }
+  void PumpEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
   bool PollCloseRequest() override {
     ++polls;
     if (closeRequested) { closeRequested = false; return true; }
     return false;
   }
   std::string title;
-  int width = 0, height = 0, displayW = 1920, displayH = 1080, polls = 0;
+  int width = 0, height = 0, displayW = 1920, displayH = 1080, polls = 0, pumps = 0;
   bool fullScreen = false, opened = false, closeRequested = false;
+  // Runs at each pump: what "arrives" from the machine there.
+  std::function<void()> onPump;
 };
 
 // Records each draw call; keeps texture pixels so pictures can be checked.

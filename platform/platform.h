@@ -77,7 +77,10 @@ class Random {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Refreshes the snapshot the two queries answer from.
+  // Refreshes the snapshot the two queries answer from: the keys held as of
+  // the frame's event pump, plus every key that went down since the pump
+  // before, even when it is up again (a tap shorter than a frame counts as
+  // held for one frame).
   virtual void Snapshot() = 0;
   // Held in the current snapshot; codes outside 0..255 are never held.
   virtual bool KeyDown(int code) const = 0;
@@ -118,6 +121,8 @@ class Pads {
   // False when pads cannot be used at all (no controller subsystem).
   virtual bool Available() const = 0;
   // Reads slot 0..3 now; false for an empty slot or an index outside 0..3.
+  // A button that went down since the pump before the frame's reads as held,
+  // even when it is up again.
   virtual bool Read(int slot, PadState* out) = 0;
 };
 
@@ -149,8 +154,12 @@ class Window {
   // The widest and the tallest of all displays (by default the primary one's
   // size); false when no display size is known.
   virtual bool LargestDisplaySize(int* w, int* h) const { return DisplaySize(w, h); }
-  // Takes at most one pending window event without waiting; true when it was
-  // the close request.
+  // Takes in whatever the machine reported since the last pump (keys, pads,
+  // window events) without waiting. Each frame does this first, so the
+  // frame's keyboard snapshots and pad reads see the newest state.
+  virtual void PumpEvents() = 0;
+  // Takes at most one pending window event of the last pump without waiting;
+  // true when it was the close request.
   virtual bool PollCloseRequest() = 0;
 };
 

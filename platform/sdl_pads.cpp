@@ -50,6 +50,7 @@ void SdlPads::Stop() {
     if (c) SDL_GameControllerClose(c);
     c = nullptr;
   }
+  pressed_.fill(0);
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   started_ = false;
 }
@@ -76,6 +77,7 @@ void SdlPads::Close(SDL_JoystickID id) {
   if (slot < 0) return;
   SDL_GameControllerClose(slots_[slot]);
   slots_[slot] = nullptr;
+  pressed_[slot] = 0;
 }
 
 bool SdlPads::HandleEvent(const SDL_Event& event) {
@@ -108,11 +110,28 @@ void SdlPads::HandlePendingDeviceEvents() {
   }
 }
 
+void SdlPads::TakeButtonEvents() {
+  pressed_.fill(0);
+  if (!started_) return;
+  SDL_Event events[32];
+  int n;
+  while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_CONTROLLERBUTTONDOWN,
+                             SDL_CONTROLLERBUTTONDOWN)) > 0) {
+    for (int i = 0; i < n; ++i) {
+      const int slot = SlotOf(events[i].cbutton.which);
+      if (slot < 0) continue;
+      for (const ButtonBit& b : kButtons) {
+        if (b.button == events[i].cbutton.button) pressed_[slot] |= static_cast<std::uint16_t>(b.bit);
+      }
+    }
+  }
+}
+
 bool SdlPads::Read(int slot, PadState* out) {
   if (!started_ || slot < 0 || slot > 3 || !slots_[slot]) return false;
   SDL_GameController* c = slots_[slot];
   if (!SDL_GameControllerGetAttached(c)) return false;
-  std::uint16_t bits = 0;
+  std::uint16_t bits = pressed_[slot];
   for (const ButtonBit& b : kButtons) {
     if (SDL_GameControllerGetButton(c, b.button)) bits |= static_cast<std::uint16_t>(b.bit);
   }

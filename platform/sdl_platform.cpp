@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/random.h"
 #include "platform/sdl_keymap.h"
@@ -28,7 +30,7 @@ std::int64_t SdlClock::Milliseconds() {
 // --- Keyboard ----------------------------------------------------------------------
 
 void SdlKeyboard::Snapshot() {
-  down_.fill(false);
+  down_ = pressed_;
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   if (!state) return;
@@ -36,6 +38,19 @@ void SdlKeyboard::Snapshot() {
     if (!state[sc]) continue;
     const int dik = DikFromSdlScancode(sc);
     if (dik) down_[dik] = true;
+  }
+}
+
+void SdlKeyboard::TakeKeyEvents() {
+  pressed_.fill(false);
+  SDL_Event events[32];
+  int n;
+  while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0) {
+    for (int i = 0; i < n; ++i) {
+      if (events[i].type != SDL_KEYDOWN) continue;
+      const int dik = DikFromSdlScancode(events[i].key.keysym.scancode);
+      if (dik) pressed_[dik] = true;
+    }
   }
 }
 
@@ -96,12 +111,19 @@ bool SdlWindow::LargestDisplaySize(int* w, int* h) const {
   return *w > 0 && *h > 0;
 }
 
-bool SdlWindow::PollCloseRequest() {
+void SdlWindow::PumpEvents() {
   SDL_PumpEvents();
-  if (pads_) pads_->HandlePendingDeviceEvents();
-  // The keyboard, mouse and controller state is read from SDL's state
-  // tables; their events would only fill the queue.
+  if (pads_) {
+    pads_->HandlePendingDeviceEvents();
+    pads_->TakeButtonEvents();
+  }
+  if (keyboard_) keyboard_->TakeKeyEvents();
+  // Otherwise the keyboard, mouse and controller state is read from SDL's
+  // state tables; the other input events would only fill the queue.
   SDL_FlushEvents(SDL_KEYDOWN, SDL_LASTEVENT - 1);
+}
+
+bool SdlWindow::PollCloseRequest() {
   SDL_Event event;
   if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) != 1) return false;
   if (event.type == SDL_QUIT) return true;
@@ -123,12 +145,33 @@ struct SdlServices {
   SdlKeyboard keyboard;
   SdlPads pads;
   SdlAudio audio;
-  SdlWindow window{&pads};
+  SdlWindow window{&pads, &keyboard};
   SdlRenderBackend render;
   SdlOptions options;
 };
 
 SdlServices* g_sdl = nullptr;
+
+// Without a display SDL falls back to drivers that show nothing; a game
+// window there would run unseen until killed. Such a driver is used only
+// when SDL_VIDEODRIVER names it (a comma-separated list of names).
+bool VisibleVideoDriver() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!current) return false;
+  if (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0) {
+    return true;
+  }
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string_view names = asked ? asked : "";
+  for (std::size_t at = 0; at <= names.size();) {
+    std::size_t end = names.find(',', at);
+    if (end == std::string_view::npos) end = names.size();
+    const std::string name(names.substr(at, end - at));
+    if (SDL_strcasecmp(name.c_str(), current) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -142,6 +185,10 @@ bool StartSdlPlatform(const SdlOptions& options) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (!options.headless && !VisibleVideoDriver()) {
+    SDL_Quit();
+    return false;
+  }
   SDL_StopTextInput();
   g_sdl = new SdlServices;
   g_sdl->options = options;
@@ -154,11 +201,18 @@ bool StartSdlPlatform(const SdlOptions& options) {
   return true;
 }
 
+bool SdlPlatformRunning() { return g_sdl != nullptr; }
+
 bool OpenSdlRenderScreen() {
   if (!g_sdl || !g_sdl->window.Handle()) return false;
   if (g_sdl->render.IsOpen()) return true;
   return g_sdl->render.Open(g_sdl->window.Handle(), g_sdl->options.headless,
                             g_sdl->options.frameCap);
+}
+
+std::string SdlError() {
+  const char* error = SDL_GetError();
+  return error && *error ? error : "no reason given";
 }
 
 void StopSdlPlatform() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plodix {
 
@@ -23,8 +24,16 @@ struct SdlOptions {
 
 // Initialises SDL and installs the real services in Plat(). The render
 // backend draws nothing until OpenSdlRenderScreen. False when SDL's video
-// could not start (nothing is installed then).
+// could not start (nothing is installed then), which includes, outside
+// headless runs, a video driver that shows nothing (offscreen, dummy) unless
+// SDL_VIDEODRIVER asks for it.
 bool StartSdlPlatform(const SdlOptions& options);
+
+// True while the services of StartSdlPlatform are running.
+bool SdlPlatformRunning();
+
+// SDL's description of the last failure.
+std::string SdlError();
 
 // Opens the 1280 x 720 render screen on the window opened through
 // Plat().window, stretched over its whole client area. False without a

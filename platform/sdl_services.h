@@ -28,15 +28,21 @@ class SdlClock : public Clock {
 };
 
 // Snapshot of SDL's keyboard state in DirectInput scan codes. SDL updates
-// its state whenever events are pumped (once per frame by the window).
+// its state whenever events are pumped (once per frame by the window, before
+// the frame's screen runs).
 class SdlKeyboard : public Keyboard {
  public:
   void Snapshot() override;
   bool KeyDown(int code) const override { return code >= 0 && code < 256 && down_[code]; }
   bool AnyKeyDown() const override;
+  // Takes the key events of the last pump from SDL's queue: a key that went
+  // down counts as held in every snapshot until the next pump, even when it
+  // is already up again.
+  void TakeKeyEvents();
 
  private:
   std::array<bool, 256> down_{};
+  std::array<bool, 256> pressed_{};
 };
 
 // Game controllers as four pad slots. A controller that connects takes the
@@ -54,6 +60,10 @@ class SdlPads : public Pads {
   bool HandleEvent(const SDL_Event& event);
   // Takes every pending device event from SDL's queue.
   void HandlePendingDeviceEvents();
+  // Takes the button events of the last pump from SDL's queue: a button that
+  // went down reads as held until the next pump, even when it is already up
+  // again.
+  void TakeButtonEvents();
   // Slot of a joystick instance, -1 when none.
   int SlotOf(SDL_JoystickID id) const;
 
@@ -65,6 +75,7 @@ class SdlPads : public Pads {
   void Close(SDL_JoystickID id);
   bool started_ = false;
   std::array<SDL_GameController*, 4> slots_{};
+  std::array<std::uint16_t, 4> pressed_{};  // XInput bits that went down since the last pump
 };
 
 // Sounds through SDL_mixer. Without an audio device every sound loads as 0
@@ -87,20 +98,21 @@ class SdlAudio : public Audio {
   std::vector<Mix_Chunk*> chunks_;  // id n is chunks_[n - 1]
 };
 
-// The game's one window. Polling pumps SDL's events every frame, which keeps
-// the keyboard and controller state current, hands device events to the
-// pads, drops the input events nobody reads and takes at most one window
-// event.
+// The game's one window. The frame's pump keeps the keyboard and controller
+// state current, hands device events to the pads, lets the keyboard and pads
+// note the presses among the pumped events and drops the other input events;
+// polling then takes at most one window event.
 class SdlWindow : public Window {
  public:
   static constexpr int kDefaultWidth = 1280;
   static constexpr int kDefaultHeight = 720;
   static constexpr int kMaxSide = 16384;
 
-  explicit SdlWindow(SdlPads* pads) : pads_(pads) {}
+  SdlWindow(SdlPads* pads, SdlKeyboard* keyboard) : pads_(pads), keyboard_(keyboard) {}
   bool Open(const std::string& title, int w, int h, bool fullScreen) override;
   bool DisplaySize(int* w, int* h) const override;
   bool LargestDisplaySize(int* w, int* h) const override;
+  void PumpEvents() override;
   bool PollCloseRequest() override;
   void Close();
   SDL_Window* Handle() const { return window_; }
@@ -109,6 +121,7 @@ class SdlWindow : public Window {
 
  private:
   SdlPads* pads_;
+  SdlKeyboard* keyboard_;
   SDL_Window* window_ = nullptr;
 };
 

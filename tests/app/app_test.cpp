@@ -7,6 +7,8 @@
 #include "app/dump.h"
 #include "app/media.h"
 #include "game/player.h"
+#include "input/actions.h"
+#include "input/controllers.h"
 #include "platform/fake_platform.h"
 
 namespace plodix {
@@ -22,6 +24,15 @@ int Options() { return g_called = 3, g_result; }
 int Credits() { return g_called = 4, g_result; }
 int ExitFromMenu() {
   ExitProgram();
+  return 0;
+}
+// What the screen read (Menu held or up) and how many frames had been
+// presented when it read.
+std::string g_reads;
+int ReadMenu() {
+  const bool held = ReadActions(nullptr)[GameAction::Menu] != 0;
+  const auto* render = static_cast<const RecordingRenderBackend*>(Plat().render);
+  g_reads += std::string(held ? "held@" : "up@") + std::to_string(render->presents) + " ";
   return 0;
 }
 
@@ -81,6 +92,28 @@ TEST_F(AppTest, PassPresentsAndEndsAfterTheCloseRequest) {
   EXPECT_EQ(RunFrame(), FrameResult::kClosed);
   EXPECT_EQ(fake.window.polls, 2);
   EXPECT_EQ(fake.render.presents, 3);
+}
+
+TEST_F(AppTest, ScreenReadsWhatThisFramesPumpBroughtBeforePresenting) {
+  // Input that arrives while a frame waits for the display is taken in by
+  // the next frame's pump and read by that frame's screen, keys and pads.
+  SetScreenHandlers({Title, ReadMenu, Game, Options, Credits});
+  AppState = kAppMainMenu;
+  InitControllers();
+  g_reads.clear();
+  fake.pads.connected[0] = true;
+  int pump = 0;
+  fake.window.onPump = [&] {
+    ++pump;
+    g_reads += "pump ";
+    if (pump == 1) fake.keyboard.Press(kKeyReturn);
+    if (pump == 2) fake.keyboard.Release(kKeyReturn), fake.pads.state[0].buttons = kPadStart;
+    if (pump == 3) fake.pads.state[0].buttons = 0;
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(RunFrame(), FrameResult::kContinue);
+  EXPECT_EQ(g_reads, "pump held@0 pump held@1 pump up@2 ");
+  EXPECT_EQ(fake.render.presents, 3);
+  ResetControllers();
 }
 
 TEST_F(AppTest, ExitEndsThePassWithoutPresenting) {

@@ -94,6 +94,94 @@ TEST_F(GameRun, BadScriptLineStopsBeforeAnythingRuns) {
   EXPECT_FALSE(fs::exists(dir / "Plodix")) << "nothing may run before the script is checked";
 }
 
+// Launch errors: each ends at once with its exit code and a message that
+// says what went wrong, never a game running unseen or a script played as
+// nothing.
+TEST_F(GameRun, LaunchErrorsEndAtOnceWithTheirMessage) {
+  fs::create_directories(dir / "folder.txt");
+  WriteFile(dir / "late.txt", "0 key down 1\n86400001 quit\n");
+  WriteFile(dir / "huge.txt", "9223372036854775807 quit\n");
+  using namespace std::string_literals;
+  WriteFile(dir / "nul.txt", "100 dump a\0b.json\n"s);
+  WriteFile(dir / "quit.txt", "1000 quit\n");
+  const std::string probe = std::string("LD_PRELOAD='") + PLODIX_FAIL_PROBE +
+                            "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+  struct Case {
+    const char* name;
+    std::string env, args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"script is a folder", "", "--headless --script folder.txt", 2, "cannot read the script"},
+      {"empty script option", "", "--headless --script ''", 2, "--script needs a file name"},
+      {"event beyond 24 hours", "", "--headless --script late.txt", 2, "line 2: time"},
+      {"event at 2^63 ms", "", "--headless --script huge.txt", 2, "beyond 24 hours"},
+      {"NUL in an output path", "", "--headless --script nul.txt", 2, "NUL"},
+      {"no display", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--script quit.txt", 1,
+       "the video system could not start"},
+      {"no window", probe + "PLODIX_SDL_FAIL=window", "--headless --script quit.txt", 1,
+       "the window could not be made: no window today"},
+      {"no renderer", probe + "PLODIX_SDL_FAIL=renderer", "--headless --script quit.txt", 1,
+       "the renderer could not be made: no renderer today"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "err.txt");
+    EXPECT_EQ(Shell(Game(c.args, c.env)), c.code) << c.name;
+    const std::string err = ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "a")) << "a truncated path was written";
+}
+
+// SIGTERM, SIGINT and SIGHUP close the game with exit code 0 from the first
+// moment of main on, not only once SDL is up.
+TEST_F(GameRun, EarlySignalsCloseWithCodeZero) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t game = fork();
+    if (game == 0) {
+      chdir(dir.c_str());
+      const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      setenv("APPDATA", dir.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(kGame.c_str(), kGame.c_str(), "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(game, 0);
+    // Sent as soon as the game catches SIGHUP, which SDL never does for it.
+    bool caught = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!caught && std::chrono::steady_clock::now() < end) {
+      std::istringstream status(ReadFile("/proc/" + std::to_string(game) + "/status"));
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+          caught = (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGHUP - 1))) != 0;
+        }
+      }
+      if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(caught) << "signal " << sig << ": the game never handles SIGHUP";
+    kill(game, sig);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended != game) {
+      kill(game, SIGKILL);
+      waitpid(game, &status, 0);
+      ADD_FAILURE() << "signal " << sig << ": the game did not end";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "signal " << sig << (WIFSIGNALED(status) ? ": killed by the signal" : ": exit code ")
+        << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
+        << ReadFile(dir / "err.txt");
+  }
+}
+
 TEST_F(GameRun, OptionsHelpVersionAndMistakes) {
   EXPECT_EQ(Shell(Game("--help >/dev/null")), 0);
   EXPECT_EQ(Shell(Game("--version >/dev/null")), 0);

@@ -71,6 +71,9 @@ TEST(Script, BadLinesAreNamedByNumber) {
       "10 pad 0 connect x",
       "10 pad 0 wiggle 1",
       "10 key down 1.5",
+      "86400001 quit",  // times are bounded to 24 hours
+      "9223372036854775807 quit",
+      "99999999999999999999 quit",
   };
   for (const char* bad : cases) {
     std::vector<ScriptEvent> ev;
@@ -123,6 +126,43 @@ TEST(Script, EventsReachTheFakesInTheirFrame) {
   EXPECT_TRUE(runner.Done());
   EXPECT_EQ(RunFrame(), FrameResult::kClosed);  // the quit is this pass's close request
   ResetApp();
+}
+
+TEST(Script, DownAndUpInOneFrameIsOnePress) {
+  // Frame 2 runs at 33 ms, frame 3 at 50 ms.
+  std::vector<ScriptEvent> ev;
+  std::string error;
+  ASSERT_TRUE(ParseScript("20 key down 28\n25 key up 28\n"
+                          "21 key down 30\n22 key up 30\n23 key down 30\n"
+                          "0 pad 0 connect\n"
+                          "21 pad 0 down a\n22 pad 0 up a\n"
+                          "21 pad 0 down b\n",
+                          &ev, &error))
+      << error;
+  FakePlatform fake;
+  ScriptRunner runner(std::move(ev), &fake.clock, &fake.keyboard, &fake.pads);
+  PadState s;
+  runner.BeforeFrame(1);
+  EXPECT_FALSE(fake.keyboard.AnyKeyDown());
+  runner.BeforeFrame(2);
+  EXPECT_TRUE(fake.keyboard.KeyDown(28));  // the tap is held for this frame
+  EXPECT_TRUE(fake.keyboard.KeyDown(30));
+  ASSERT_TRUE(fake.pads.Read(0, &s));
+  EXPECT_EQ(s.buttons, kPadA | kPadB);
+  runner.BeforeFrame(3);
+  EXPECT_FALSE(fake.keyboard.KeyDown(28));  // and only for this frame
+  EXPECT_TRUE(fake.keyboard.KeyDown(30));   // down again last: stays down
+  ASSERT_TRUE(fake.pads.Read(0, &s));
+  EXPECT_EQ(s.buttons, kPadB);
+}
+
+TEST(Script, NulInAnOutputPathIsABadLine) {
+  // The file system would see only "a": the line is refused, not cut short.
+  using namespace std::string_literals;
+  std::vector<ScriptEvent> ev;
+  std::string error;
+  EXPECT_FALSE(ParseScript("10 dump ok.json\n10 screenshot a\0b.png\n"s, &ev, &error));
+  EXPECT_EQ(error, "line 2: screenshot path holds a NUL character");
 }
 
 }  // namespace

@@ -202,6 +202,57 @@ TEST_F(SdlDummy, PadSticksButtonsAndTriggersNormalise) {
   SDL_JoystickDetachVirtual(again);
 }
 
+TEST_F(SdlDummy, TapShorterThanAFrameIsHeldForThatFrame) {
+  // A key and a pad button that went down and up again between two pumps:
+  // only their events tell, SDL's state tables say "up" already.
+  SdlKeyboard keyboard;
+  SdlPads pads;
+  ASSERT_TRUE(pads.Start()) << SDL_GetError();
+  SdlWindow window(&pads, &keyboard);
+  const int device = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  window.PumpEvents();
+  PadState s;
+  ASSERT_TRUE(pads.Read(0, &s));
+  const SDL_JoystickID pad = SDL_JoystickGetDeviceInstanceID(device);
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.scancode = SDL_SCANCODE_W;
+  SDL_PushEvent(&key);
+  key.type = SDL_KEYUP;
+  key.key.state = SDL_RELEASED;
+  SDL_PushEvent(&key);
+  SDL_Event button{};
+  button.type = SDL_CONTROLLERBUTTONDOWN;
+  button.cbutton.which = pad;
+  button.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  button.cbutton.state = SDL_PRESSED;
+  SDL_PushEvent(&button);
+  button.type = SDL_CONTROLLERBUTTONUP;
+  button.cbutton.state = SDL_RELEASED;
+  SDL_PushEvent(&button);
+
+  window.PumpEvents();
+  for (int read = 0; read < 2; ++read) {  // every snapshot and read of the frame
+    keyboard.Snapshot();
+    EXPECT_TRUE(keyboard.KeyDown(17)) << "W, read " << read;
+    EXPECT_TRUE(keyboard.AnyKeyDown());
+    ASSERT_TRUE(pads.Read(0, &s));
+    EXPECT_EQ(s.buttons, kPadA) << "read " << read;
+  }
+  window.PumpEvents();  // the next frame
+  keyboard.Snapshot();
+  EXPECT_FALSE(keyboard.AnyKeyDown());
+  ASSERT_TRUE(pads.Read(0, &s));
+  EXPECT_EQ(s.buttons, 0);
+  EXPECT_FALSE(window.PollCloseRequest());
+  pads.Stop();
+  SDL_JoystickDetachVirtual(device);
+}
+
 TEST(SdlPlatform, HeadlessScreenDrawsAndReadsBackAtLogicalSize) {
   SdlOptions options;
   options.headless = true;
