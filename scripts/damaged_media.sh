@@ -116,25 +116,21 @@ damage() {  # damage KIND FILE
   esac
 }
 
-# The damaged forms tried on a file; --quick adds one hostile form to the
-# first four for each kind of file.
-kinds_of() {  # kinds_of FILE
-  local kinds="missing empty truncated garbage"
-  if [[ $quick == 1 ]]; then
-    case "$1" in
-      *.afg) kinds="$kinds deep" ;;
-      *.wav) kinds="$kinds fifo" ;;
-      *.png) kinds="$kinds png-bomb" ;;
-    esac
-  else
-    kinds="$kinds fifo devzero"
-    case "$1" in
-      *.afg) kinds="$kinds deep atlas-bomb" ;;
-      *.wav) kinds="$kinds 1000hz 1hz" ;;
-      *.png) kinds="$kinds png-bomb" ;;
-    esac
-  fi
-  echo "$kinds"
+# The damaged forms, hostile ones first, and whether one applies to a file;
+# --quick tries one hostile form for each kind of file besides the first
+# four.
+all_kinds="fifo devzero deep atlas-bomb 1000hz 1hz png-bomb missing empty truncated garbage"
+applies() {  # applies KIND FILE
+  case "$1" in
+    missing | empty | truncated | garbage) true ;;
+    deep) [[ $2 == *.afg ]] ;;
+    png-bomb) [[ $2 == *.png ]] ;;
+    fifo) [[ $quick == 0 || $2 == *.wav ]] ;;
+    devzero) [[ $quick == 0 ]] ;;
+    atlas-bomb) [[ $quick == 0 && $2 == *.afg ]] ;;
+    1000hz | 1hz) [[ $quick == 0 && $2 == *.wav ]] ;;
+    *) false ;;
+  esac
 }
 
 # Value of a top-level number field in a dump, or "none".
@@ -192,8 +188,9 @@ runs=0
 run_case intact || failures=$((failures + 1))
 runs=$((runs + 1))
 n=0
-for f in "${files[@]}"; do
-  for kind in $(kinds_of "$f"); do
+for kind in $all_kinds; do
+  for f in "${files[@]}"; do
+    applies "$kind" "$f" || continue
     n=$((n + 1))
     run_case "$n" "$kind" "$f" || failures=$((failures + 1))
     runs=$((runs + 1))
