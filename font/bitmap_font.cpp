@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 #include "font/font_pack_format.h"
+#include "platform/media_file.h"
 #include "scene/scene.h"
 
 namespace plodix {
 namespace {
-
-using nlohmann::json;
 
 // Glyph rectangles beyond the largest texture are treated as damaged.
 constexpr std::int64_t kMaxGlyphExtent = 16384;
@@ -56,74 +56,6 @@ bool ReadNextEntry(archive* a, long long maxBytes, std::vector<std::uint8_t>* ou
   }
 }
 
-// A numeric member stored into a field of type T. Missing: leaves the field
-// as it is and succeeds. Not a number, or a number no 64-bit integer holds
-// (NaN, 1e300): fails. Other values are kept as the field's type holds them:
-// fractions are cut off and integers wrap to the field's width, so a pack
-// written with, say, a negative shadow offset still loads.
-template <typename T>
-bool ReadNumber(const json& object, const char* name, T* field) {
-  static_assert(std::is_integral_v<T>);
-  auto it = object.find(name);
-  if (it == object.end()) return true;
-  const json& value = *it;
-  if (value.is_number_unsigned()) {
-    *field = static_cast<T>(value.get<std::uint64_t>());
-  } else if (value.is_number_integer()) {
-    *field = static_cast<T>(value.get<std::int64_t>());
-  } else if (value.is_number_float()) {
-    const double d = std::trunc(value.get<double>());
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
-    *field = static_cast<T>(static_cast<std::int64_t>(d));
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool ReadString(const json& object, const char* name, std::string* field) {
-  auto it = object.find(name);
-  if (it == object.end()) return true;
-  if (!it->is_string()) return false;
-  *field = it->get<std::string>();
-  return true;
-}
-
-bool ReadDescription(const json& doc, Font* f) {
-  namespace k = fontpack;
-  return ReadString(doc, k::kName, &f->Name) && ReadNumber(doc, k::kSize, &f->Size) &&
-         ReadNumber(doc, k::kShadow, &f->Shadow) && ReadNumber(doc, k::kShadowX, &f->ShadowX) &&
-         ReadNumber(doc, k::kShadowY, &f->ShadowY) && ReadNumber(doc, k::kColor, &f->Color) &&
-         ReadNumber(doc, k::kShadowColor, &f->ShadowColor) &&
-         ReadNumber(doc, k::kBackGroundColor, &f->BackGroundColor) &&
-         ReadNumber(doc, k::kFntAlpha, &f->FntAlpha) &&
-         ReadNumber(doc, k::kShadowAlpha, &f->ShadowAlpha) &&
-         ReadString(doc, k::kString, &f->String) && ReadNumber(doc, k::kHeight, &f->Height) &&
-         ReadNumber(doc, k::kWidth, &f->Width) && ReadNumber(doc, k::kFlag, &f->Flag) &&
-         ReadNumber(doc, k::kMargeUp, &f->MargeUp) &&
-         ReadNumber(doc, k::kMargeDown, &f->MargeDown) &&
-         ReadNumber(doc, k::kMargeLeft, &f->MargeLeft) &&
-         ReadNumber(doc, k::kMargeRight, &f->MargeRight) &&
-         ReadNumber(doc, k::kMaxValue, &f->MaxValue);
-}
-
-// A glyph record; nullopt when it is not an object, a member has the wrong
-// type, or the rectangle is negative or larger than any texture.
-std::optional<Char> ReadChar(const json& value) {
-  namespace k = fontpack;
-  if (!value.is_object()) return std::nullopt;
-  Char c;
-  if (!ReadNumber(value, k::kCharX, &c.X) || !ReadNumber(value, k::kCharY, &c.Y) ||
-      !ReadNumber(value, k::kCharWidth, &c.Width) ||
-      !ReadNumber(value, k::kCharHeight, &c.Height)) {
-    return std::nullopt;
-  }
-  for (std::int64_t n : {c.X, c.Y, c.Width, c.Height}) {
-    if (n < 0 || n > kMaxGlyphExtent) return std::nullopt;
-  }
-  return c;
-}
-
 // Decodes UTF-8 into code points; a malformed sequence gives U+FFFD for its
 // first byte and decoding goes on with the next.
 std::vector<char32_t> DecodeUtf8(std::string_view s) {
@@ -152,20 +84,239 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
   return out;
 }
 
+// One JSON value as the description reader sees it.
+struct Scalar {
+  enum Type { kOther, kInteger, kUnsigned, kFloat, kString } type = kOther;
+  std::int64_t integer = 0;
+  std::uint64_t unsignedInteger = 0;
+  double real = 0;
+  const std::string* text = nullptr;
+};
+
+// A number stored into a field of type T. Integers wrap to the field's width
+// (a pack written with, say, a negative shadow offset still loads);
+// fractions round to the nearest integer, halves to even. Anything else (a
+// string, true, null, an array, an object, a number no 64-bit integer holds)
+// reads as a missing member: 0.
+template <typename T>
+void Store(const Scalar& v, T* field) {
+  static_assert(std::is_integral_v<T>);
+  *field = T{0};
+  if (v.type == Scalar::kUnsigned) {
+    *field = static_cast<T>(v.unsignedInteger);
+  } else if (v.type == Scalar::kInteger) {
+    *field = static_cast<T>(v.integer);
+  } else if (v.type == Scalar::kFloat) {
+    const double r = std::nearbyint(v.real);
+    if (r >= -9223372036854775808.0 && r < 9223372036854775808.0) {
+      *field = static_cast<T>(static_cast<std::int64_t>(r));
+    }
+  }
+}
+
+void Store(const Scalar& v, std::string* field) {
+  if (v.type == Scalar::kString) {
+    *field = *v.text;
+  } else {
+    field->clear();
+  }
+}
+
+// A glyph rectangle the drawing can use: sizes within the largest texture
+// (so no sum of them can overflow), corners within that distance of the
+// atlas.
+bool GlyphInBounds(const Char& c) {
+  return c.Width >= 0 && c.Width <= kMaxGlyphExtent && c.Height >= 0 &&
+         c.Height <= kMaxGlyphExtent && c.X >= -kMaxGlyphExtent && c.X <= kMaxGlyphExtent &&
+         c.Y >= -kMaxGlyphExtent && c.Y <= kMaxGlyphExtent;
+}
+
+// The members of Font and of a glyph record, by name.
+struct FontMember {
+  const char* name;
+  std::variant<std::string Font::*, std::uint8_t Font::*, std::uint16_t Font::*,
+               std::int64_t Font::*>
+      field;
+};
+const FontMember kFontMembers[] = {
+    {fontpack::kName, &Font::Name},
+    {fontpack::kSize, &Font::Size},
+    {fontpack::kShadow, &Font::Shadow},
+    {fontpack::kShadowX, &Font::ShadowX},
+    {fontpack::kShadowY, &Font::ShadowY},
+    {fontpack::kColor, &Font::Color},
+    {fontpack::kShadowColor, &Font::ShadowColor},
+    {fontpack::kBackGroundColor, &Font::BackGroundColor},
+    {fontpack::kFntAlpha, &Font::FntAlpha},
+    {fontpack::kShadowAlpha, &Font::ShadowAlpha},
+    {fontpack::kString, &Font::String},
+    {fontpack::kHeight, &Font::Height},
+    {fontpack::kWidth, &Font::Width},
+    {fontpack::kFlag, &Font::Flag},
+    {fontpack::kMargeUp, &Font::MargeUp},
+    {fontpack::kMargeDown, &Font::MargeDown},
+    {fontpack::kMargeLeft, &Font::MargeLeft},
+    {fontpack::kMargeRight, &Font::MargeRight},
+    {fontpack::kMaxValue, &Font::MaxValue},
+};
+struct GlyphMember {
+  const char* name;
+  std::int64_t Char::*field;
+};
+const GlyphMember kGlyphMembers[] = {
+    {fontpack::kCharX, &Char::X},
+    {fontpack::kCharY, &Char::Y},
+    {fontpack::kCharWidth, &Char::Width},
+    {fontpack::kCharHeight, &Char::Height},
+};
+
+// Reads a font description as it is parsed, keeping only what the font
+// needs: the members of Font and the glyph records under Chardata. Members
+// are matched by exact name; a member of the wrong type reads as missing,
+// and when a name comes twice the last one counts. Parsing stops, and the
+// description is refused, when values nest deeper than kMaxDescriptionDepth
+// or there are more than kMaxDescriptionValues of them, so a hostile
+// description costs bounded memory and time.
+class DescriptionReader {
+ public:
+  using json = nlohmann::json;
+
+  Font font;
+  // Glyph records by character; characters beyond UTF-16's single units can
+  // have no entry in the glyph table and are left out.
+  std::map<char32_t, Char> glyphs;
+
+  bool null() { return Value(Scalar{}); }
+  bool boolean(bool) { return Value(Scalar{}); }
+  bool number_integer(json::number_integer_t n) {
+    Scalar v;
+    v.type = Scalar::kInteger;
+    v.integer = n;
+    return Value(v);
+  }
+  bool number_unsigned(json::number_unsigned_t n) {
+    Scalar v;
+    v.type = Scalar::kUnsigned;
+    v.unsignedInteger = n;
+    return Value(v);
+  }
+  bool number_float(json::number_float_t n, const json::string_t&) {
+    Scalar v;
+    v.type = Scalar::kFloat;
+    v.real = n;
+    return Value(v);
+  }
+  bool string(json::string_t& s) {
+    Scalar v;
+    v.type = Scalar::kString;
+    v.text = &s;
+    return Value(v);
+  }
+  bool binary(json::binary_t&) { return Value(Scalar{}); }
+  bool start_object(std::size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_array() { return Close(); }
+  bool key(json::string_t& name) {
+    frames_.back().key = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  enum class Role { kFont, kChardata, kGlyph, kOther };
+  struct Frame {
+    Role role = Role::kOther;
+    std::string key;  // the member being read (objects only)
+    char32_t ch = 0;  // kGlyph: its character
+    Char glyph;       // kGlyph: the record so far
+  };
+
+  // Counts a value; false once the description has too many.
+  bool Count() { return ++values_ <= fontpack::kMaxDescriptionValues; }
+
+  // A value that is not an object or array, or one that is but is read as
+  // a whole (an array anywhere, an object where a number was expected).
+  bool Value(const Scalar& v) {
+    if (!Count() || frames_.empty()) return false;  // the top level is not an object
+    Assign(frames_.back(), v);
+    return true;
+  }
+
+  void Assign(Frame& at, const Scalar& v) {
+    if (at.role == Role::kFont) {
+      for (const FontMember& m : kFontMembers) {
+        if (at.key == m.name) {
+          std::visit([&](auto field) { Store(v, &(font.*field)); }, m.field);
+          return;
+        }
+      }
+      if (at.key == fontpack::kChardata) glyphs.clear();  // not an object: no glyphs
+    } else if (at.role == Role::kGlyph) {
+      for (const GlyphMember& m : kGlyphMembers) {
+        if (at.key == m.name) Store(v, &(at.glyph.*m.field));
+      }
+    } else if (at.role == Role::kChardata) {
+      // A glyph that is not an object: that character has none.
+      if (std::optional<char32_t> ch = GlyphCharacter(at.key)) glyphs.erase(*ch);
+    }
+  }
+
+  // The character a member name under Chardata stands for.
+  static std::optional<char32_t> GlyphCharacter(const std::string& name) {
+    const std::vector<char32_t> key = DecodeUtf8(name);
+    if (key.size() != 1 || key[0] > 0xffff) return std::nullopt;
+    return key[0];
+  }
+
+  bool Open(bool object) {
+    if (!Count()) return false;
+    if (frames_.size() >= static_cast<std::size_t>(fontpack::kMaxDescriptionDepth)) return false;
+    Frame frame;
+    if (frames_.empty()) {
+      if (!object) return false;  // the top level is not an object
+      frame.role = Role::kFont;
+    } else {
+      Frame& parent = frames_.back();
+      const std::optional<char32_t> ch =
+          parent.role == Role::kChardata ? GlyphCharacter(parent.key) : std::nullopt;
+      if (object && parent.role == Role::kFont && parent.key == fontpack::kChardata) {
+        frame.role = Role::kChardata;
+        glyphs.clear();  // a later Chardata replaces an earlier one
+      } else if (object && ch) {
+        frame.role = Role::kGlyph;
+        frame.ch = *ch;
+      } else {
+        Assign(parent, Scalar{});  // read as a whole: the wrong type
+      }
+    }
+    frames_.push_back(std::move(frame));
+    return true;
+  }
+
+  bool Close() {
+    const Frame& frame = frames_.back();
+    if (frame.role == Role::kGlyph) {
+      if (GlyphInBounds(frame.glyph)) {
+        glyphs[frame.ch] = frame.glyph;
+      } else {
+        glyphs.erase(frame.ch);
+      }
+    }
+    frames_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> frames_;
+  long long values_ = 0;
+};
+
 // Builds the glyph table: every character of String that has a glyph record
-// under Chardata gets it; all others stay zero. Characters outside the table
-// (above MaxValue, or beyond UTF-16's single units) are skipped.
-void BuildGlyphs(const json& doc, BitmapFont* font) {
+// gets it; all others stay zero. Characters outside the table (above
+// MaxValue, or beyond UTF-16's single units) are skipped.
+void BuildGlyphs(const std::map<char32_t, Char>& glyphMap, BitmapFont* font) {
   const Font& d = font->description;
   font->glyphs.assign(static_cast<std::size_t>(d.MaxValue) + 1, Char{});
-  auto chardata = doc.find(fontpack::kChardata);
-  if (chardata == doc.end() || !chardata->is_object()) return;
-  std::map<char32_t, Char> glyphMap;
-  for (auto it = chardata->begin(); it != chardata->end(); ++it) {
-    const std::vector<char32_t> key = DecodeUtf8(it.key());
-    if (key.size() != 1) continue;
-    if (std::optional<Char> c = ReadChar(it.value())) glyphMap[key[0]] = *c;
-  }
   for (char32_t ch : DecodeUtf8(d.String)) {
     if (ch > d.MaxValue) continue;
     auto g = glyphMap.find(ch);
@@ -176,13 +327,13 @@ void BuildGlyphs(const json& doc, BitmapFont* font) {
 BitmapFont* LoadFromArchive(archive* a, SpriteLayer* layer) {
   std::vector<std::uint8_t> buffer;
   if (!ReadNextEntry(a, fontpack::kMaxDescriptionBytes, &buffer)) return nullptr;
-  json doc = json::parse(buffer.begin(), buffer.end(), nullptr, false);
-  if (!doc.is_object()) return nullptr;
-
   auto font = std::make_unique<BitmapFont>();
-  if (!ReadDescription(doc, &font->description)) return nullptr;
-  BuildGlyphs(doc, font.get());
-  doc = json();
+  {
+    DescriptionReader reader;
+    if (!nlohmann::json::sax_parse(buffer.begin(), buffer.end(), &reader)) return nullptr;
+    font->description = std::move(reader.font);
+    BuildGlyphs(reader.glyphs, font.get());
+  }
 
   if (!ReadNextEntry(a, fontpack::kMaxAtlasBytes, &buffer)) return nullptr;
   font->atlasTexture = CatchTextureImage(buffer.data(), buffer.size());
@@ -202,11 +353,11 @@ int Round(float value) { return static_cast<int>(std::nearbyint(value)); }
 }  // namespace
 
 BitmapFont* LoadBitmapFont(const std::string& fileName, SpriteLayer* layer) {
-  ArchivePtr a = NewReader();
-  if (!a || archive_read_open_filename(a.get(), fileName.c_str(), 65536) != ARCHIVE_OK) {
+  std::vector<std::uint8_t> file;
+  if (ReadMediaFile(fileName, fontpack::kMaxPackFileBytes, &file) != FileRead::kOk) {
     return nullptr;
   }
-  return LoadFromArchive(a.get(), layer);
+  return CatchBitmapFont(file.data(), file.size(), layer);
 }
 
 BitmapFont* CatchBitmapFont(const void* data, std::size_t size, SpriteLayer* layer) {

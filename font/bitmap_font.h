@@ -55,9 +55,13 @@ struct BitmapFont {
   std::vector<Char> glyphs;  // MaxValue + 1 entries, by UTF-16 code unit
 };
 
-// Null when the pack cannot be read (not an archive, fewer than two entries,
-// a description that is not a JSON object or has members of the wrong type,
-// an atlas that is not an image, or entries beyond the size bounds).
+// Null when the pack cannot be read: not a regular file, not an archive,
+// fewer than two entries, a description that is not a JSON object or nests
+// too deep or holds too many values, an atlas that is not an image or too
+// large a picture, or a file or entry beyond its size bound
+// (font/font_pack_format.h). Members of the wrong type read as missing (0 or
+// empty); a glyph with a size outside 0..16384 or a corner outside
+// -16384..16384 has no glyph.
 BitmapFont* LoadBitmapFont(const std::string& fileName, SpriteLayer* layer);
 BitmapFont* CatchBitmapFont(const void* data, std::size_t size, SpriteLayer* layer);
 // Releases the glyph quad, the atlas sheet and texture and the record; null

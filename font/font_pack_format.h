@@ -31,8 +31,15 @@ inline constexpr const char* kCharY = "Y";
 inline constexpr const char* kCharWidth = "Width";
 inline constexpr const char* kCharHeight = "Height";
 
-// Bounds the loader applies before allocating.
+// Bounds the loader applies before allocating: the pack file, the
+// description and the atlas entries (room for the largest picture the game
+// accepts, 16 MiB of pixels, stored without compression), the nesting of the
+// description (the real ones nest three deep: the font, Chardata, a glyph)
+// and its number of values (a glyph takes five; 65,536 glyphs fit).
+inline constexpr long long kMaxPackFileBytes = 32ll << 20;
 inline constexpr long long kMaxDescriptionBytes = 16ll << 20;
-inline constexpr long long kMaxAtlasBytes = 64ll << 20;
+inline constexpr long long kMaxAtlasBytes = 20ll << 20;
+inline constexpr int kMaxDescriptionDepth = 8;
+inline constexpr long long kMaxDescriptionValues = 1ll << 19;
 
 }  // namespace plodix::fontpack

@@ -66,7 +66,7 @@ void RecordingRenderBackend::Present() {
 }
 
 FakePlatform::FakePlatform(std::uint64_t seed) : random(seed), previous_(Plat()) {
-  SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &render});
+  SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &render, &budget});
 }
 
 FakePlatform::~FakePlatform() { SetPlatform(previous_); }

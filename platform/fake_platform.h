@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media_file.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 
@@ -143,6 +144,7 @@ class FakePlatform {
   RecordingAudio audio;
   FakeWindow window;
   RecordingRenderBackend render;
+  MediaBudget budget;
 
  private:
   Platform previous_;

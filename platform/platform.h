@@ -165,6 +165,8 @@ class Window {
 
 // --- The service bundle ----------------------------------------------------------
 
+class MediaBudget;  // platform/media_file.h
+
 struct Platform {
   Clock* clock = nullptr;
   Random* random = nullptr;
@@ -173,6 +175,8 @@ struct Platform {
   Audio* audio = nullptr;
   Window* window = nullptr;
   RenderBackend* render = nullptr;
+  // Decoded media held at once; null: only the per-file bounds apply.
+  MediaBudget* budget = nullptr;
 };
 
 // The services in use. Tests install fakes with SetPlatform.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/media_file.h"
 #include "platform/random.h"
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_services.h"
@@ -147,6 +148,7 @@ struct SdlServices {
   SdlAudio audio;
   SdlWindow window{&pads, &keyboard};
   SdlRenderBackend render;
+  MediaBudget budget;
   SdlOptions options;
 };
 
@@ -196,7 +198,8 @@ bool StartSdlPlatform(const SdlOptions& options) {
   g_sdl->pads.Start();
   g_sdl->audio.Start();
   SdlServices& s = *g_sdl;
-  SetPlatform({&s.clock, &s.random, &s.keyboard, &s.pads, &s.audio, &s.window, &s.render});
+  SetPlatform(
+      {&s.clock, &s.random, &s.keyboard, &s.pads, &s.audio, &s.window, &s.render, &s.budget});
   s.clock.Milliseconds();  // the clock counts from start-up
   return true;
 }
@@ -226,6 +229,7 @@ void StopSdlPlatform() {
   if (p.audio == &g_sdl->audio) p.audio = nullptr;
   if (p.window == &g_sdl->window) p.window = nullptr;
   if (p.render == &g_sdl->render) p.render = nullptr;
+  if (p.budget == &g_sdl->budget) p.budget = nullptr;
   g_sdl->render.Close();
   g_sdl->window.Close();
   g_sdl->audio.Stop();

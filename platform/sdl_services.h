@@ -78,6 +78,17 @@ class SdlPads : public Pads {
   std::array<std::uint16_t, 4> pressed_{};  // XInput bits that went down since the last pump
 };
 
+// The bytes a sound file lying complete in memory takes once converted to the
+// open audio device's format, or 0 when it must not reach the mixer: it fails
+// CheckWave (platform/wave_check.h), its converted samples would take more
+// than SdlAudio::kMaxSoundBytes, or no device is open. So the mixer only ever
+// sees plain PCM WAV data of a bounded size; its other decoders (MP3, OGG,
+// FLAC, MOD, MIDI) are never reached.
+std::uint64_t CheckedWaveBytes(const std::uint8_t* data, std::size_t size);
+// The mixer chunk of a sound file for which CheckedWaveBytes is not 0, or
+// null when the mixer cannot load it after all.
+Mix_Chunk* LoadCheckedWave(const std::uint8_t* data, std::size_t size);
+
 // Sounds through SDL_mixer. Without an audio device every sound loads as 0
 // and playing does nothing.
 class SdlAudio : public Audio {
@@ -92,10 +103,21 @@ class SdlAudio : public Audio {
   // Volume 0..100 per cent as SDL_mixer's 0..128.
   static int MixerVolume(int percent);
 
+  // A sound file is read whole when it has at most kMaxSoundFileBytes (the
+  // music, the largest, has 2.7 MiB); its samples may take at most
+  // kMaxSoundBytes once converted to the device's format (the music takes
+  // 5.4 MiB as 44.1 kHz 16-bit stereo).
+  static constexpr std::size_t kMaxSoundFileBytes = std::size_t{8} << 20;
+  static constexpr std::uint64_t kMaxSoundBytes = std::uint64_t{16} << 20;
+
  private:
+  struct Sound {
+    Mix_Chunk* chunk;
+    std::uint64_t bytes;  // taken from the media budget
+  };
   Mix_Chunk* Chunk(SoundId sound) const;
   bool open_ = false;
-  std::vector<Mix_Chunk*> chunks_;  // id n is chunks_[n - 1]
+  std::vector<Sound> sounds_;  // id n is sounds_[n - 1]
 };
 
 // The game's one window. The frame's pump keeps the keyboard and controller

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/bmp_image.h"
+#include "platform/media_file.h"
+
 namespace plodix {
 namespace {
 
@@ -87,7 +90,13 @@ void ResetScene() {
 }
 
 int FreeTextureImage(TextureId texture) {
-  if (texture && Plat().render) Plat().render->FreeTexture(texture);
+  if (texture && Plat().render) {
+    int w = 0, h = 0;
+    if (Plat().render->TextureSize(texture, &w, &h)) {
+      GiveBackMediaBytes(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4);
+    }
+    Plat().render->FreeTexture(texture);
+  }
   return 0;
 }
 
@@ -266,52 +275,83 @@ int RenderScene() {
 
 namespace {
 
-// Largest image accepted: a side of 16384 texels and 64 MiB of pixels.
-constexpr png_uint_32 kMaxImageSide = 16384;
-constexpr std::size_t kMaxImageBytes = std::size_t{64} << 20;
+// Largest picture accepted: a side of 16384 texels and 16 MiB of pixels
+// (2048 x 2048). The game's largest, a font atlas of 2048 x 500, has 3.9 MiB.
+constexpr std::uint64_t kMaxImageSide = 16384;
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t{16} << 20;
+// A picture file is read whole when it has at most this many bytes.
+constexpr std::size_t kMaxImageFileBytes = std::size_t{32} << 20;
 
-// Finishes a decode begun on image: bounds its size, decodes to RGBA8 and
-// uploads. libpng's simplified API reports damaged or truncated data as a
-// failed call (it keeps its own error jump), so nothing here can crash.
-TextureId FinishTexture(png_image* image) {
-  if (image->width == 0 || image->height == 0 || image->width > kMaxImageSide ||
-      image->height > kMaxImageSide ||
-      std::size_t{image->width} * image->height * 4 > kMaxImageBytes || !Plat().render) {
-    png_image_free(image);
-    return 0;
-  }
-  image->format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(*image));
-  if (!png_image_finish_read(image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(image);
-    return 0;
-  }
-  png_image_free(image);
-  return Plat().render->CreateTexture(static_cast<int>(image->width),
-                                      static_cast<int>(image->height), pixels.data());
+// The pixel bytes of a w x h picture, or 0 when it is empty or too large.
+std::uint64_t PictureBytes(std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return 0;
+  const std::uint64_t bytes = w * h * 4;
+  return bytes <= kMaxImageBytes ? bytes : 0;
 }
 
-}  // namespace
-
-TextureId LoadTextureImage(const std::string& fileName) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, fileName.c_str())) {
-    png_image_free(&image);
-    return 0;
-  }
-  return FinishTexture(&image);
+// Uploads decoded pixels whose bytes were taken from the media budget; they
+// are given back when no texture comes of them.
+TextureId Upload(int w, int h, const std::uint8_t* rgba, std::uint64_t bytes) {
+  const TextureId texture = Plat().render->CreateTexture(w, h, rgba);
+  if (!texture) GiveBackMediaBytes(bytes);
+  return texture;
 }
 
-TextureId CatchTextureImage(const void* data, std::size_t size) {
-  if (!data || size == 0) return 0;
+// libpng's simplified API reports damaged or truncated data as a failed call
+// (it keeps its own error jump), so nothing here can crash. The size is read
+// from the header and bounded before the pixels are allocated.
+TextureId PngTexture(const void* data, std::size_t size) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) {
     png_image_free(&image);
     return 0;
   }
-  return FinishTexture(&image);
+  const std::uint64_t bytes = PictureBytes(image.width, image.height);
+  if (bytes == 0 || !Plat().render || !TakeMediaBytes(bytes)) {
+    png_image_free(&image);
+    return 0;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  const bool decoded = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  png_image_free(&image);
+  if (!decoded) {
+    GiveBackMediaBytes(bytes);
+    return 0;
+  }
+  return Upload(static_cast<int>(image.width), static_cast<int>(image.height), pixels.data(),
+                bytes);
+}
+
+TextureId BmpTexture(const std::uint8_t* data, std::size_t size) {
+  int w = 0, h = 0;
+  if (!BmpSize(data, size, &w, &h)) return 0;
+  const std::uint64_t bytes =
+      PictureBytes(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h));
+  if (bytes == 0 || !Plat().render || !TakeMediaBytes(bytes)) return 0;
+  std::vector<std::uint8_t> pixels;
+  int dw = 0, dh = 0;
+  if (!DecodeBmp(data, size, &dw, &dh, &pixels) || dw != w || dh != h) {
+    GiveBackMediaBytes(bytes);
+    return 0;
+  }
+  return Upload(w, h, pixels.data(), bytes);
+}
+
+}  // namespace
+
+TextureId LoadTextureImage(const std::string& fileName) {
+  std::vector<std::uint8_t> file;
+  if (ReadMediaFile(fileName, kMaxImageFileBytes, &file) != FileRead::kOk) return 0;
+  return CatchTextureImage(file.data(), file.size());
+}
+
+TextureId CatchTextureImage(const void* data, std::size_t size) {
+  if (!data || size == 0) return 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return BmpTexture(bytes, size);
+  return PngTexture(data, size);
 }
 
 }  // namespace plodix

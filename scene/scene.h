@@ -111,8 +111,13 @@ struct SpriteLayer {
 
 // --- Textures -------------------------------------------------------------------
 
-// Decodes a PNG file (or a PNG lying complete in memory) into a texture of its
-// size with its alpha channel. 0 when it cannot be read or decoded.
+// Decodes a PNG or BMP file (told apart by their first bytes), or such a file
+// lying complete in memory, into a texture of its size with its alpha
+// channel. 0 when it cannot be read or decoded, when the file is not a
+// regular file or has more than 32 MiB, when the picture has a side above
+// 16384 or more than 16 MiB of pixels, or when its pixels do not fit in the
+// media budget (platform/media_file.h). Freeing gives the pixels' bytes back
+// to the budget.
 TextureId LoadTextureImage(const std::string& fileName);
 TextureId CatchTextureImage(const void* data, std::size_t size);
 int FreeTextureImage(TextureId texture);

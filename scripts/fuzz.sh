@@ -2,10 +2,12 @@
 # Builds the libFuzzer targets with clang and runs each for the given number
 # of seconds (default 60), starting from a copy of its seed corpus so the
 # corpus in the repository never grows. Fails when a target finds a crash,
-# a leak, a sanitizer report or a timeout; the input that did it is kept in
-# the artifacts folder printed at the end.
+# a leak, a sanitizer report, a timeout or a memory blow-up (more than
+# 512 MB resident, or one allocation of 128 MB or more: every loader bounds
+# its input far below that); the input that did it is kept in the artifacts
+# folder printed at the end.
 #
-#   scripts/fuzz.sh [seconds] [target ...]     targets: font_pack settings markup script png
+#   scripts/fuzz.sh [seconds] [target ...]     targets: font_pack settings markup script png sound
 #
 # Environment: PLODIX_FUZZ_BUILD (build folder, default build-fuzz),
 # PLODIX_FUZZ_JOBS (build jobs, default 2), PLODIX_FUZZ_ARTIFACTS (where
@@ -16,7 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(font_pack settings markup script png)
+[ ${#targets[@]} -gt 0 ] || targets=(font_pack settings markup script png sound)
 build="${PLODIX_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${PLODIX_FUZZ_JOBS:-2}"
 artifacts="${PLODIX_FUZZ_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/plodix-fuzz.XXXXXX")}"
@@ -46,8 +48,8 @@ for t in "${targets[@]}"; do
   log="$artifacts/$t.log"
   echo "== fuzz_$t for ${seconds}s"
   status=0
-  "$build/fuzz/fuzz_$t" "$work" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-    -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" >"$log" 2>&1 || status=$?
+  "$build/fuzz/fuzz_$t" "$work" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=512 \
+    -malloc_limit_mb=128 -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" >"$log" 2>&1 || status=$?
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^Done|stat::number_of_executed_units|stat::peak_rss' "$log" || true
   if [ "$status" -ne 0 ]; then
     echo "fuzz_$t FAILED (exit $status); log: $log"

@@ -5,7 +5,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,14 +17,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "font/bitmap_font.h"
+#include "font/font_pack.h"
 #include "font/text_object.h"
 #include "platform/fake_platform.h"
+#include "platform/sdl_platform.h"
 #include "scene/scene.h"
+#include "support/test_png.h"
 #include "tween/curves.h"
 #include "tween/tween.h"
 
@@ -449,6 +457,195 @@ TEST_F(DamagedMediaTest, BrokenOrMissingFilesNeverStopTheGame) {
     EXPECT_EQ(SheetTexture, 0u);
     EXPECT_EQ(MainFont, nullptr);
     DrawEverything();
+  }
+}
+
+// --- Hostile media under a memory limit ----------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space a start-up gets below: the headless game maps about
+// 150 MB and keeps about 54 MB resident with its own media.
+constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+
+// A valid w x h RGBA picture of zeros: a few kilobytes declaring megabytes.
+std::vector<std::uint8_t> ZeroPng(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> idat(1 << 20);
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::vector<std::uint8_t> row(std::size_t{w} * 4 + 1, 0);  // filter byte, texels
+  z.next_out = idat.data();
+  z.avail_out = static_cast<uInt>(idat.size());
+  for (std::uint32_t y = 0; y < h; ++y) {
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = static_cast<uInt>(row.size());
+    deflate(&z, y + 1 == h ? Z_FINISH : Z_NO_FLUSH);
+  }
+  idat.resize(z.total_out);
+  deflateEnd(&z);
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+    auto put = [&](std::uint32_t v) {
+      for (int i = 3; i >= 0; --i) png.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(body.size()));
+    body.insert(body.begin(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    put(static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  chunk("IHDR", {static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+                 static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w),
+                 static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+                 static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h), 8, 6, 0, 0, 0});
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  return png;
+}
+
+// The same WAV file with another frame rate in its header.
+std::vector<unsigned char> WithRate(std::vector<unsigned char> wav, std::uint32_t rate) {
+  const std::uint32_t byteRate = rate * (wav[32] | wav[33] << 8);
+  for (int i = 0; i < 4; ++i) {
+    wav[24 + i] = static_cast<unsigned char>(rate >> (8 * i));
+    wav[28 + i] = static_cast<unsigned char>(byteRate >> (8 * i));
+  }
+  return wav;
+}
+
+void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// The media LoadMedia left out, by file name.
+std::string MissingMedia() {
+  const std::pair<const char*, bool> loaded[] = {
+      {"Arial.afg", LoadingFont != nullptr},      {"Sheet.png", SheetTexture != 0},
+      {"Background.png", BackgroundTexture != 0}, {"Gride.png", GridTexture != 0},
+      {"Henny Penny.afg", MainFont != nullptr},   {"Henny Penny Shadow.afg", ShadowFont != nullptr},
+      {"Snd/Atk1.wav", SoundAtk1 != 0},           {"Snd/Atk2.wav", SoundAtk2 != 0},
+      {"Snd/Break.wav", SoundBreak != 0},         {"Snd/Damage.wav", SoundDamage != 0},
+      {"Snd/Death.wav", SoundDeath != 0},         {"Snd/Dmg1.wav", SoundDmg1 != 0},
+      {"Snd/Dmg2.wav", SoundDmg2 != 0},           {"Snd/Fall.wav", SoundFall != 0},
+      {"Snd/Move.wav", SoundMove != 0},           {"Snd/Ready.wav", SoundReady != 0},
+      {"Snd/Stick.wav", SoundStick != 0},         {"Snd/Kvadex.wav", SoundKvadex != 0},
+  };
+  std::string missing;
+  for (const auto& [name, ok] : loaded) {
+    if (!ok) missing += (missing.empty() ? "" : ", ") + std::string(name);
+  }
+  return missing;
+}
+
+// Runs LoadMedia from dir on the real headless platform (SDL's software
+// renderer and dummy audio) in a child process with a bounded address space
+// that is stopped after 20 s. Returns the media left out, or what went wrong.
+std::string LoadMediaInChild(const fs::path& dir) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    alarm(20);
+    // Sanitizers reserve terabytes of shadow memory: no address-space limit
+    // can hold them.
+    if (!kSanitized) {
+      const rlimit limit{kAddressSpace, kAddressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    SdlOptions options;
+    options.headless = true;
+    if (!StartSdlPlatform(options) || !Plat().window->Open("Plodix", 1280, 720, false) ||
+        !OpenSdlRenderScreen() || chdir(dir.c_str()) != 0) {
+      _exit(3);
+    }
+    LoadMedia();
+    const std::string missing = MissingMedia();
+    const bool written =
+        write(out[1], missing.data(), missing.size()) == static_cast<ssize_t>(missing.size());
+    _exit(written ? 0 : 4);
+  }
+  close(out[1]);
+  std::string missing;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) missing.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "stopped by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "exit " + std::to_string(WEXITSTATUS(status));
+  }
+  return missing;
+}
+
+// Each damaged file takes only itself out: promptly, and within the address
+// space the intact game needs.
+TEST_F(DamagedMediaTest, HostileFilesAreLeftOutWithBoundedMemory) {
+  const std::vector<std::uint8_t> smallAtlas = testing::GradientPng(8, 8);
+  const std::vector<std::uint8_t> bomb = ZeroPng(4096, 4096);  // 64 MiB of pixels
+  const std::vector<unsigned char> music = ReadAll(kMedia / "Snd/Kvadex.wav");
+  Font plain;
+  plain.String = "A";
+  plain.Height = 20;
+  plain.MaxValue = 127;
+  const std::string description = FontDescriptionJson(plain, {{"A", {0, 0, 8, 8}}});
+
+  struct Case {
+    const char* name;
+    const char* file;  // the file damaged, and the one that must be left out
+    std::function<void(const fs::path&)> damage;
+  } cases[] = {
+      {"intact", "", nullptr},
+      {"16 MiB of nested arrays", "Henny Penny.afg",
+       [&](const fs::path& p) {
+         ASSERT_TRUE(WriteFontPackFile(p, std::string(16 << 20, '['), smallAtlas.data(),
+                                       smallAtlas.size()));
+       }},
+      {"atlas declaring 4096 x 4096", "Henny Penny Shadow.afg",
+       [&](const fs::path& p) {
+         ASSERT_TRUE(WriteFontPackFile(p, description, bomb.data(), bomb.size()));
+       }},
+      {"picture declaring 4096 x 4096", "Sheet.png",
+       [&](const fs::path& p) { WriteBytes(p, bomb); }},
+      {"music claiming 1000 Hz", "Snd/Kvadex.wav",
+       [&](const fs::path& p) { WriteBytes(p, WithRate(music, 1000)); }},
+      {"music claiming 1 Hz", "Snd/Kvadex.wav",
+       [&](const fs::path& p) { WriteBytes(p, WithRate(music, 1)); }},
+      {"picture is a FIFO", "Background.png",
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"font pack is a FIFO", "Arial.afg",
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"sound is a FIFO", "Snd/Move.wav",
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"sound links to /dev/zero", "Snd/Break.wav",
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"picture links to /dev/urandom", "Gride.png",
+       [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "Media" / c.file;
+    if (c.damage) {
+      fs::remove(file);
+      c.damage(file);
+    }
+    EXPECT_EQ(LoadMediaInChild(dir), c.file);
+    if (c.damage) {
+      fs::remove(file);
+      fs::copy_file(kMedia / c.file, file);
+    }
   }
 }
 

@@ -182,59 +182,107 @@ std::vector<std::uint8_t> OneEntryPack(std::string_view description) {
   return bytes;
 }
 
-TEST_F(BitmapFontTest, DamagedPacksFailSoundly) {
+// What a loaded pack gave: A's glyph rectangle and the description fields the
+// cases change, or "none".
+std::string Summary(const BitmapFont* font) {
+  if (!font) return "none";
+  const Char& a = GlyphOf(font, u'A');
+  const Font& d = font->description;
+  return "A " + std::to_string(a.X) + " " + std::to_string(a.Y) + " " + std::to_string(a.Width) +
+         " " + std::to_string(a.Height) + ", height " + std::to_string(d.Height) + ", size " +
+         std::to_string(d.Size) + ", name '" + d.Name + "'";
+}
+
+// Every kind of odd or damaged pack: the ones that cannot give a font come
+// back null and leave nothing behind; the others load with what they hold.
+TEST_F(BitmapFontTest, PackCases) {
   const std::string good = TestDescription();
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string s = good;
     s.replace(s.find(from), from.size(), to);
-    return s;
+    return Pack(s, atlas);
   };
-  const std::vector<std::uint8_t> notImage = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
+  // good with an extra member whose value nests depth levels deep in all.
+  auto nested = [&](int depth) {
+    return Pack("{\"Extra\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "," +
+                    good.substr(1),
+                atlas);
+  };
+  const std::string glyphA = "\"X\":0,\"Y\":0,\"Width\":15";
   const std::string huge = "{\"Name\":\"" + std::string((16 << 20) + 1, 'a') + "\"}";
+  std::string manyValues = "{\"Extra\":[0";
+  for (int i = 0; i < (1 << 19); ++i) manyValues += ",0";
+  manyValues += "]," + good.substr(1);
+  const std::string loaded = "A 0 0 15 20, height 25, size 20, name 'Test'";
+
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    bool loads;  // a font comes back
-    int glyphA;  // then the width of A's glyph
+    std::string want;
   } cases[] = {
-      {"not an archive", {'7', 'z', 1, 2, 3}, false, 0},
-      {"no entries", {}, false, 0},
-      {"only a description", OneEntryPack(good), false, 0},
-      {"description is an array", Pack("[1, 2]", atlas), false, 0},
-      {"description is not JSON", Pack("{\"Height\": ", atlas), false, 0},
-      {"atlas is not an image", Pack(good, notImage), false, 0},
-      {"number member is a string", Pack(replaced("\"Height\":25", "\"Height\":\"25\""), atlas),
-       false, 0},
-      {"number beyond any integer", Pack(replaced("\"Height\":25", "\"Height\":1e300"), atlas),
-       false, 0},
-      {"negative shadow offset wraps like its byte field",
-       Pack(replaced("\"ShadowX\":0", "\"ShadowX\":-2"), atlas), true, 15},
-      {"description beyond 16 MiB", Pack(huge, atlas), false, 0},
-      {"missing members load as 0",
-       Pack("{\"String\":\"A\",\"MaxValue\":90,"
-            "\"Chardata\":{\"A\":{\"X\":1,\"Width\":7}}}",
-            atlas),
-       true, 7},
+      {"not an archive", {'7', 'z', 1, 2, 3}, "none"},
+      {"no entries", {}, "none"},
+      {"only a description", OneEntryPack(good), "none"},
+      {"description is an array", Pack("[1, 2]", atlas), "none"},
+      {"description is not JSON", Pack("{\"Height\": ", atlas), "none"},
+      {"atlas is not an image", Pack(good, {'n', 'o', 't', ' ', 'p', 'n', 'g'}), "none"},
+      {"description beyond 16 MiB", Pack(huge, atlas), "none"},
+      {"nesting 8 deep is read", nested(8), loaded},
+      {"nesting 9 deep is refused", nested(9), "none"},
+      {"more than 2^19 values are refused", Pack(manyValues, atlas), "none"},
+      // Members of the wrong type read as missing.
+      {"name is a number", replaced("\"Name\":\"Test\"", "\"Name\":12"),
+       "A 0 0 15 20, height 25, size 20, name ''"},
+      {"size is a string", replaced("\"Size\":20", "\"Size\":\"20\""),
+       "A 0 0 15 20, height 25, size 0, name 'Test'"},
+      {"flag true, shadow null, height an object",
+       replaced("\"Flag\":0", "\"Flag\":true,\"Shadow\":null,\"Height\":{\"x\":[1]}"),
+       "A 0 0 15 20, height 0, size 20, name 'Test'"},
+      {"number beyond any integer", replaced("\"Height\":25", "\"Height\":1e300"),
+       "A 0 0 15 20, height 0, size 20, name 'Test'"},
+      {"glyph member of the wrong type", replaced(glyphA, "\"X\":\"3\",\"Y\":0,\"Width\":15"),
+       loaded},
       {"Chardata is not an object",
-       Pack(good.substr(0, good.find("\"Chardata\"")) + "\"Chardata\":[1]}", atlas), true, 0},
-      {"glyph member of the wrong type", Pack(replaced("\"X\":0,", "\"X\":\"0\","), atlas), true,
-       0},
-      {"negative glyph width", Pack(replaced("\"Width\":15", "\"Width\":-15"), atlas), true, 0},
-      {"huge glyph width", Pack(replaced("\"Width\":15", "\"Width\":1000000000000"), atlas), true,
-       0},
+       Pack(good.substr(0, good.find("\"Chardata\"")) + "\"Chardata\":[1]}", atlas),
+       "A 0 0 0 0, height 25, size 20, name 'Test'"},
+      {"missing members load as 0",
+       Pack("{\"String\":\"A\",\"MaxValue\":90,\"Chardata\":{\"A\":{\"X\":1,\"Width\":7}}}", atlas),
+       "A 1 0 7 0, height 0, size 0, name ''"},
+      {"negative shadow offset wraps like its byte field",
+       replaced("\"ShadowX\":0", "\"ShadowX\":-2"), loaded},
+      // Fractions round to the nearest integer, halves to even.
+      {"height 14.7", replaced("\"Height\":25", "\"Height\":14.7"),
+       "A 0 0 15 20, height 15, size 20, name 'Test'"},
+      {"height 14.5", replaced("\"Height\":25", "\"Height\":14.5"),
+       "A 0 0 15 20, height 14, size 20, name 'Test'"},
+      {"height 15.5", replaced("\"Height\":25", "\"Height\":15.5"),
+       "A 0 0 15 20, height 16, size 20, name 'Test'"},
+      {"glyph width 14.5", replaced(glyphA, "\"X\":0,\"Y\":0,\"Width\":14.5"),
+       "A 0 0 14 20, height 25, size 20, name 'Test'"},
+      // Glyph corners may lie off the atlas by up to 16384; sizes stay
+      // within 0..16384.
+      {"glyph corner at -3, -16384", replaced(glyphA, "\"X\":-3,\"Y\":-16384,\"Width\":15"),
+       "A -3 -16384 15 20, height 25, size 20, name 'Test'"},
+      {"glyph corner beyond -16384", replaced(glyphA, "\"X\":-16385,\"Y\":0,\"Width\":15"),
+       "A 0 0 0 0, height 25, size 20, name 'Test'"},
+      {"negative glyph width", replaced(glyphA, "\"X\":0,\"Y\":0,\"Width\":-15"),
+       "A 0 0 0 0, height 25, size 20, name 'Test'"},
+      {"huge glyph width", replaced(glyphA, "\"X\":0,\"Y\":0,\"Width\":1000000000000"),
+       "A 0 0 0 0, height 25, size 20, name 'Test'"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     BitmapFont* font = CatchBitmapFont(c.bytes.data(), c.bytes.size(), layer);
-    EXPECT_EQ(font != nullptr, c.loads);
+    EXPECT_EQ(Summary(font), c.want);
     if (font) {
-      EXPECT_EQ(GlyphOf(font, u'A').Width, c.glyphA);
-      EXPECT_EQ(TextWidth(font, u"AAB", 1), 2 * c.glyphA + font->glyphs['B'].Width);
+      EXPECT_EQ(TextWidth(font, u"AAB", 1),
+                2 * GlyphOf(font, u'A').Width + font->glyphs['B'].Width);
       FreeBitmapFont(font);
     }
     // Nothing is left behind.
     EXPECT_TRUE(layer->sheets.empty());
     EXPECT_TRUE(fake.render.textures.empty());
+    EXPECT_EQ(fake.budget.Held(), 0u);
   }
 }
 

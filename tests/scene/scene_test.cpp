@@ -344,5 +344,110 @@ TEST_F(SceneTest, TexturesDecodeWholeImagesOnly) {
   EXPECT_TRUE(fake.render.textures.empty());
 }
 
+// A BMP file of w x h texels given as RGBA rows, top row first: 24 bits
+// bottom-up with the plain info header, or 32 bits top-down with a version 4
+// header whose masks carry alpha.
+std::vector<std::uint8_t> Bmp(int w, int h, bool withAlpha, const std::vector<std::uint8_t>& rgba) {
+  const int headerSize = withAlpha ? 108 : 40;
+  const int rowBytes = withAlpha ? w * 4 : (w * 3 + 3) / 4 * 4;
+  const std::uint32_t offset = 14 + headerSize;
+  std::vector<std::uint8_t> out(offset + static_cast<std::size_t>(rowBytes) * h);
+  auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, static_cast<std::uint32_t>(out.size()), 4);
+  put(10, offset, 4);
+  put(14, headerSize, 4);
+  put(18, w, 4);
+  put(22, withAlpha ? static_cast<std::uint32_t>(-h) : h, 4);
+  put(26, 1, 2);                    // planes
+  put(28, withAlpha ? 32 : 24, 2);  // bits per texel
+  if (withAlpha) {
+    put(30, 3, 4);  // the channels lie where the masks say
+    put(54, 0x00ff0000, 4);
+    put(58, 0x0000ff00, 4);
+    put(62, 0x000000ff, 4);
+    put(66, 0xff000000, 4);
+  }
+  for (int y = 0; y < h; ++y) {
+    const int row = withAlpha ? y : h - 1 - y;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      std::uint8_t* q =
+          &out[offset + static_cast<std::size_t>(row) * rowBytes + x * (withAlpha ? 4 : 3)];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+      if (withAlpha) q[3] = p[3];
+    }
+  }
+  return out;
+}
+
+TEST_F(SceneTest, BmpPicturesDecodeLikePng) {
+  // A 3 x 2 sheet: rows of 3 texels (9 bytes, padded to 12 in 24-bit files).
+  const std::vector<std::uint8_t> texels = {
+      255, 0,  0,  255, 0,  255, 0,  128, 0,  0,  255, 0,  //
+      10,  20, 30, 255, 40, 50,  60, 200, 70, 80, 90,  1,
+  };
+  std::vector<std::uint8_t> opaque = texels;
+  for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> want;
+  } cases[] = {
+      {"24 bits, bottom-up, padded rows", Bmp(3, 2, false, texels), opaque},
+      {"32 bits with alpha, top-down", Bmp(3, 2, true, texels), texels},
+  };
+  const std::string path = ::testing::TempDir() + "scene_sheet.png";  // named as the game names it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    for (TextureId tex :
+         {LoadTextureImage(path), CatchTextureImage(c.bytes.data(), c.bytes.size())}) {
+      ASSERT_NE(tex, 0u);
+      const auto& t = fake.render.textures.at(tex);
+      EXPECT_EQ(t.w, 3);
+      EXPECT_EQ(t.h, 2);
+      EXPECT_EQ(t.rgba, c.want);
+      FreeTextureImage(tex);
+    }
+  }
+  std::remove(path.c_str());
+
+  // Damaged or oversized BMP files give no texture and allocate nothing
+  // for the pixels they claim.
+  std::vector<std::uint8_t> bomb = Bmp(3, 2, false, texels);
+  bomb[18] = 0, bomb[19] = 0x10;  // 4096 wide
+  bomb[22] = 0, bomb[23] = 0x10;  // 4096 high: 64 MiB of pixels
+  const std::vector<std::uint8_t> whole = Bmp(3, 2, false, texels);
+  for (const auto& bad : {bomb, std::vector<std::uint8_t>(whole.begin(), whole.end() - 5),
+                          std::vector<std::uint8_t>(whole.begin(), whole.begin() + 30)}) {
+    EXPECT_EQ(CatchTextureImage(bad.data(), bad.size()), 0u);
+  }
+  EXPECT_TRUE(fake.render.textures.empty());
+  EXPECT_EQ(fake.budget.Held(), 0u);
+}
+
+TEST_F(SceneTest, PicturesTakeTheirPixelsFromTheMediaBudget) {
+  const std::vector<std::uint8_t> png = testing::GradientPng(64, 32);  // 8 KiB of pixels
+  fake.budget = MediaBudget(12 << 10);
+  const TextureId first = CatchTextureImage(png.data(), png.size());
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(fake.budget.Held(), 8u << 10);
+  EXPECT_EQ(CatchTextureImage(png.data(), png.size()), 0u);  // does not fit beside the first
+  FreeTextureImage(first);
+  EXPECT_EQ(fake.budget.Held(), 0u);
+  const TextureId second = CatchTextureImage(png.data(), png.size());
+  EXPECT_NE(second, 0u);
+  FreeTextureImage(second);
+}
+
 }  // namespace
 }  // namespace plodix

@@ -206,16 +206,17 @@ bool WriteFontPack(const std::string& path, const Face& face, int pixelSize,
   entries[1].name = name + ".png";
   entries[1].data = EncodePng(atlas);
   if (entries[1].data.empty()) return false;
+  // The atlas is already deflated: LZMA would gain little and cost the game
+  // most of a font pack's loading time, so entries are stored.
   return Write7z(path, entries);
 }
 
-bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries) {
+bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries,
+             const char* compression) {
   archive* a = archive_write_new();
   if (!a) return false;
   bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
-            // The atlas is already deflated: LZMA would gain little and cost
-            // the game most of a font pack's loading time, so entries are stored.
-            archive_write_set_format_option(a, "7zip", "compression", "store") == ARCHIVE_OK &&
+            archive_write_set_format_option(a, "7zip", "compression", compression) == ARCHIVE_OK &&
             archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
   for (std::size_t i = 0; ok && i < entries.size(); ++i) {
     archive_entry* e = archive_entry_new();

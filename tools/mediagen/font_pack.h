@@ -30,11 +30,14 @@ int PackTextWidth(const Face& face, const PackStyle& style, const std::u32string
 bool WriteFontPack(const std::string& path, const Face& face, int pixelSize,
                    const std::string& name, const PackStyle& style);
 
-// Writes a 7-Zip (LZMA) archive with the given entries in order.
+// Writes a 7-Zip archive with the given entries in order, stored as they
+// are, or compressed with one of libarchive's 7-Zip methods ("deflate",
+// "lzma1", ...).
 struct ArchiveEntry {
   std::string name;
   std::vector<unsigned char> data;
 };
-bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries);
+bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries,
+             const char* compression = "store");
 
 }  // namespace mediagen

@@ -2,14 +2,18 @@
 //
 //   plodix_mediagen --media DIR --icon FILE --sans TTF --display FONT
 //                   [--display-fallback TTF] [--label TTF] [--voice WAV]
+//   plodix_mediagen --pack OUT.afg --description JSON --atlas PNG
 //
 // Every file is made from code and from the fonts given; the output is the
-// same byte for byte on every run.
+// same byte for byte on every run. The second form packs a description and
+// an atlas given as files (deflated), to try the game on packs made by hand.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -78,11 +82,31 @@ bool Report(bool ok, const fs::path& file) {
   return ok;
 }
 
+bool ReadFile(const fs::path& path, std::vector<unsigned char>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int RepackFiles(const fs::path& out, const fs::path& description, const fs::path& atlas) {
+  std::vector<ArchiveEntry> entries{{"Font.json", {}}, {"Font.png", {}}};
+  if (!ReadFile(description, &entries[0].data) || !ReadFile(atlas, &entries[1].data)) {
+    std::fprintf(stderr, "mediagen: cannot read %s or %s\n", description.string().c_str(),
+                 atlas.string().c_str());
+    return 1;
+  }
+  return Report(Write7z(out.string(), entries, "deflate"), out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> args;
   for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+  if (args.count("--pack")) {
+    return RepackFiles(args["--pack"], args["--description"], args["--atlas"]);
+  }
   if (!args.count("--media") || !args.count("--sans")) {
     std::fprintf(stderr,
                  "usage: %s --media DIR --icon FILE --sans TTF --display FONT "
