@@ -116,17 +116,17 @@ FrameResult RunFrame() {
   // Events first: the screen's keyboard snapshots and pad reads then see
   // what arrived while the last frame waited for the display, not a frame
   // later.
-  if (Plat().window) Plat().window->PumpEvents();
+  Plat().window->PumpEvents();
   StepAppState();
   if (App().exitRequested) return FrameResult::kExited;
   bool close = false;
   if (App().closePending) {
     App().closePending = false;
     close = true;
-  } else if (Plat().window) {
+  } else {
     close = Plat().window->PollCloseRequest();
   }
-  if (Plat().render) Plat().render->Present();
+  Plat().render->Present();
   return close ? FrameResult::kClosed : FrameResult::kContinue;
 }
 

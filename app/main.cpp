@@ -11,7 +11,8 @@
 
 #include "app/app.h"
 #include "app/script.h"
-#include "platform/fake_platform.h"
+#include "platform/random.h"
+#include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
 
 #ifndef PLODIX_VERSION
@@ -129,21 +130,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Scripted runs: the keyboard, pads, clock and random source are fakes
-  // fed by the script; window, renderer and sound stay real.
-  FakeClock clock;
-  FakeKeyboard keyboard;
-  FakePads pads;
+  // The whole platform, installed once before start-up: the SDL services,
+  // or in scripted runs the scripted keyboard, pads and clock and a random
+  // source seeded from --seed (1 without) over the SDL window, renderer and
+  // sound.
+  Platform platform = SdlPlatform();
+  ScriptedClock clock;
+  ScriptedKeyboard keyboard;
+  ScriptedPads pads;
   SeededRandom random(options.sdl.seedGiven ? options.sdl.seed : 1);
   std::unique_ptr<ScriptRunner> runner;
   if (scripted) {
-    Platform& p = Plat();
-    p.clock = &clock;
-    p.keyboard = &keyboard;
-    p.pads = &pads;
-    p.random = &random;
+    platform.clock = &clock;
+    platform.keyboard = &keyboard;
+    platform.pads = &pads;
+    platform.random = &random;
     runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
   }
+  SetPlatform(platform);
 
   // "Exit" in a menu ends the loop at once, without presenting the pass.
   SetExitHandler([] {});

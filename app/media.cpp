@@ -68,13 +68,7 @@ SpriteQuad* CellSprite(SpriteSheet* sheet, int x, int y) {
   return quad;
 }
 
-SoundId LoadSound(const char* name) {
-  return Plat().audio ? Plat().audio->Load(MediaPath(name)) : 0;
-}
-
-void SetVolume(SoundId sound, int percent) {
-  if (sound && Plat().audio) Plat().audio->SetVolume(sound, percent);
-}
+SoundId LoadSound(const char* name) { return LoadSoundFile(MediaPath(name)); }
 
 }  // namespace
 
@@ -102,7 +96,7 @@ void LoadMedia() {
   // The loading screen: one word, shown until the title screen renders.
   DrawText(LoadingFont, 430, 307, u"Loading...", 1, 255, -1, 0, 0);
   RenderScene();
-  if (Plat().render) Plat().render->Present();
+  Plat().render->Present();
 
   SheetTexture = LoadTextureImage(MediaPath("Media/Sheet.png"));
   BackgroundTexture = LoadTextureImage(MediaPath("Media/Background.png"));
@@ -149,9 +143,9 @@ void LoadMedia() {
   SoundReady = LoadSound("Media/Snd/Ready.wav");
   SoundStick = LoadSound("Media/Snd/Stick.wav");
   SoundKvadex = LoadSound("Media/Snd/Kvadex.wav");
-  SetVolume(SoundKvadex, 50);
-  SetVolume(SoundDamage, 70);
-  SetVolume(SoundMove, 50);
+  SetSoundVolume(SoundKvadex, 50);
+  SetSoundVolume(SoundDamage, 70);
+  SetSoundVolume(SoundMove, 50);
 }
 
 void ResetMedia() {
@@ -170,8 +164,8 @@ void ResetMedia() {
     *sound = 0;
 }
 
-void PlaySound(SoundId sound) {
-  if (sound && Plat().audio) Plat().audio->Play(sound, false);
-}
+void StartMusic() { LoopSound(SoundKvadex); }
+
+void StopMusic() { StopSound(SoundKvadex); }
 
 }  // namespace plodix

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/services.h"  // PlaySound and the other sound calls
 
 namespace plodix {
 
@@ -72,7 +73,8 @@ std::string MediaPath(std::string_view name);
 // tests reset the scene, fonts, texts and tweens themselves.
 void ResetMedia();
 
-// Plays a sound once (nothing for sound 0).
-void PlaySound(SoundId sound);
+// The music (SoundKvadex) in a loop, and its end.
+void StartMusic();
+void StopMusic();
 
 }  // namespace plodix

@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "app/dump.h"
-#include "platform/fake_platform.h"
+#include "platform/scripted_devices.h"
 
 namespace plodix {
 namespace {
@@ -252,8 +252,8 @@ bool WritePng(const std::string& path, const std::uint8_t* rgba, int w, int h) {
   return ok != 0;
 }
 
-ScriptRunner::ScriptRunner(std::vector<ScriptEvent> events, FakeClock* clock,
-                           FakeKeyboard* keyboard, FakePads* pads)
+ScriptRunner::ScriptRunner(std::vector<ScriptEvent> events, ScriptedClock* clock,
+                           ScriptedKeyboard* keyboard, ScriptedPads* pads)
     : events_(std::move(events)), clock_(clock), keyboard_(keyboard), pads_(pads) {}
 
 void ScriptRunner::BeforeFrame(std::int64_t frame) {
@@ -340,7 +340,7 @@ bool ScriptRunner::AfterFrame() {
     } else {
       std::vector<std::uint8_t> pixels;
       int w = 0, h = 0;
-      written = Plat().render && Plat().render->ReadPixels(&pixels, &w, &h) &&
+      written = Plat().render->ReadPixels(&pixels, &w, &h) &&
                 WritePng(ev->path, pixels.data(), w, h);
     }
     if (!written) {

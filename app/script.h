@@ -28,9 +28,9 @@
 
 namespace plodix {
 
-class FakeClock;
-class FakeKeyboard;
-class FakePads;
+class ScriptedClock;
+class ScriptedKeyboard;
+class ScriptedPads;
 
 struct ScriptEvent {
   enum Kind {
@@ -73,11 +73,11 @@ std::int64_t FrameTime(std::int64_t frame);
 // Writes RGBA8 pixels as a PNG file. False on failure.
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int w, int h);
 
-// Plays a parsed script into the fakes.
+// Plays a parsed script into the scripted devices.
 class ScriptRunner {
  public:
-  ScriptRunner(std::vector<ScriptEvent> events, FakeClock* clock, FakeKeyboard* keyboard,
-               FakePads* pads);
+  ScriptRunner(std::vector<ScriptEvent> events, ScriptedClock* clock, ScriptedKeyboard* keyboard,
+               ScriptedPads* pads);
   // Sets the clock to the frame's time and applies every input event due;
   // a due quit makes the frame take the close request.
   void BeforeFrame(std::int64_t frame);
@@ -92,9 +92,9 @@ class ScriptRunner {
   std::size_t next_ = 0;
   std::vector<const ScriptEvent*> outputs_;
   void SetButtons(int slot, unsigned bits);
-  FakeClock* clock_;
-  FakeKeyboard* keyboard_;
-  FakePads* pads_;
+  ScriptedClock* clock_;
+  ScriptedKeyboard* keyboard_;
+  ScriptedPads* pads_;
   std::uint16_t buttons_[4] = {};
   // Keys and buttons that went down in this frame, and those whose release
   // waits for the next frame because they went down in this one.

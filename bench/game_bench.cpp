@@ -42,7 +42,7 @@
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
@@ -164,7 +164,7 @@ Session* StartSession() {
     options.headless = true;
     options.frameCap = false;
     if (!StartSdlPlatform(options)) return s;
-    Platform& p = Plat();
+    Platform p = SdlPlatform();
     p.clock = &s->clock;
     p.keyboard = &s->keyboard;
     p.pads = &s->pads;
@@ -173,6 +173,7 @@ Session* StartSession() {
     s->sdlRender = p.render;
     s->capture = new CapturingBackend(p.render);
     p.render = s->capture;
+    SetPlatform(p);
     s->recording.keepCalls = false;
     SetExitHandler([] {});
     StartUp();
@@ -243,11 +244,18 @@ void WarmUp(Session* s) {
   }
 }
 
+// The platform in use with its render backend and window swapped.
+void UseScreen(RenderBackend* render, Window* window) {
+  Platform p = Plat();
+  p.render = render;
+  p.window = window;
+  SetPlatform(p);
+}
+
 void BM_VersusFrameGame(benchmark::State& state) {
   Session* s = StartSession();
   if (!Ready(state, s)) return;
-  Plat().render = &s->recording;
-  Plat().window = &s->fakeWindow;
+  UseScreen(&s->recording, &s->fakeWindow);
   WarmUp(s);
   const long long allocBefore = g_allocations.load();
   const int callsBefore = s->recording.drawCalls;
@@ -256,8 +264,7 @@ void BM_VersusFrameGame(benchmark::State& state) {
     RunFrame();
   }
   SetCounters(state, g_allocations.load() - allocBefore, s->recording.drawCalls - callsBefore);
-  Plat().render = s->capture;
-  Plat().window = s->sdlWindow;
+  UseScreen(s->capture, s->sdlWindow);
 }
 BENCHMARK(BM_VersusFrameGame)->Unit(benchmark::kMicrosecond);
 

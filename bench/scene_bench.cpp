@@ -19,7 +19,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
@@ -102,6 +102,7 @@ bool StartSdl() {
     options.headless = true;
     options.frameCap = false;
     if (!StartSdlPlatform(options)) return false;
+    SetPlatform(SdlPlatform());
     if (!Plat().window->Open("scene bench", 1280, 720, false)) return false;
     return OpenSdlRenderScreen();
   }();

@@ -35,8 +35,9 @@
 #include "app/media.h"
 #include "game/player.h"
 #include "input/actions.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
+#include "platform/silent_services.h"
 #include "screens/main_menu.h"
 #include "screens/options.h"
 
@@ -45,7 +46,7 @@ namespace {
 
 // Sounds that are remembered by path and played into nothing: the run keeps
 // no growing record of what played.
-class SilentAudio : public Audio {
+class CountingAudio : public Audio {
  public:
   SoundId Load(const std::string&) override { return ++loaded_; }
   void SetVolume(SoundId, int) override {}
@@ -301,7 +302,7 @@ int Run(int argc, char** argv) {
   FakeKeyboard keyboard;
   FakePads pads;
   SeededRandom random(seed);
-  SilentAudio audio;
+  CountingAudio audio;
   FakeWindow window;
   RecordingRenderBackend recording;
   recording.keepCalls = false;
@@ -313,13 +314,16 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "soak: the video system could not start\n");
       return 1;
     }
-    Platform& p = Plat();
+    Platform p = SdlPlatform();
     p.clock = &clock;
     p.keyboard = &keyboard;
     p.pads = &pads;
     p.random = &random;
+    SetPlatform(p);
   } else {
-    SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &recording});
+    // No limit on decoded media, as in the silent platform.
+    SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &recording,
+                 SilentPlatform().budget});
   }
 
   bool exitChosen = false;

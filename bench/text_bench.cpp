@@ -10,7 +10,7 @@
 
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 #include "tween/curves.h"
 #include "tween/tween.h"

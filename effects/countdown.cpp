@@ -36,7 +36,7 @@ void StartGo(Effect*) {
   effect->mainTween = StartTween("easeOutElastic", 2, -1, 1000, effect);
   effect->secondTween = StartTween("easeInExpo", 255, -254, 1000, nullptr);
   GameState = kStatePlaying;
-  if (Plat().audio && SoundKvadex) Plat().audio->Play(SoundKvadex, true);
+  StartMusic();
 }
 
 }  // namespace

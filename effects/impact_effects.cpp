@@ -9,7 +9,7 @@
 #include "app/media.h"
 #include "effects/effects.h"
 #include "game/player.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 
@@ -20,8 +20,6 @@ namespace {
 constexpr int kCell = 26;
 constexpr int kTopRow = 3;
 constexpr int kBottomRow = 23;
-
-int RandomRange(int lo, int hi) { return Plat().random ? Plat().random->Range(lo, hi) : lo; }
 
 PlayerState& PlayerOf(Effect* effect) { return *static_cast<PlayerState*>(effect->arg); }
 
@@ -184,7 +182,7 @@ void StartDeathEffect(PlayerState* player) {
   Effect* effect = AppendEffect(kEffectDeath, DrawDeath, player, FinishDeath);
   effect->mainTween =
       StartTween("easeInBack", static_cast<float>(player->boardY), 800, 1500, effect);
-  if (Plat().audio && SoundKvadex) Plat().audio->Stop(SoundKvadex);
+  StopMusic();
   if (GameMode == kModeVersus) PlaySound(SoundDeath);
 }
 

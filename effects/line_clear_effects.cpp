@@ -8,7 +8,7 @@
 #include "font/text_object.h"
 #include "game/lock.h"
 #include "game/player.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 
@@ -102,7 +102,7 @@ void StartAttackShotEffect(PlayerState* player, int x, int dx) {
   effect->mainTween = StartTween("easeInExpo", 580, -525, 800, effect);
   effect->secondTween =
       StartTween("easeInBack", static_cast<float>(x), static_cast<float>(dx), 800, nullptr);
-  const int pick = Plat().random ? Plat().random->Range(0, 1) : 0;
+  const int pick = RandomRange(0, 1);
   PlaySound(pick == 1 ? SoundAtk1 : SoundAtk2);
 }
 

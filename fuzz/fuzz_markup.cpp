@@ -15,7 +15,7 @@
 #include "font/bitmap_font.h"
 #include "font/font_pack.h"
 #include "font/text_object.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 
 namespace {

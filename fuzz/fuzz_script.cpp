@@ -14,7 +14,7 @@
 
 #include "app/app.h"
 #include "app/script.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "input/settings.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/queue.h"
 #include "input/actions.h"
 #include "input/settings.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "screens/main_menu.h"
 #include "screens/menu_list.h"
 
@@ -31,12 +31,6 @@ bool exitChosen = false;
 
 // Clock time at which the running game was paused.
 std::int64_t pausedAt = 0;
-
-std::int64_t Now() { return Plat().clock ? Plat().clock->Milliseconds() : 0; }
-
-void StopMusic() {
-  if (Plat().audio && SoundKvadex) Plat().audio->Stop(SoundKvadex);
-}
 
 void ClearGrid(PlayerState& player) {
   for (auto& column : player.board) {
@@ -77,7 +71,7 @@ std::int64_t& LastFallOf(PlayerState& player) {
 
 // One gravity step of a well when its timer has run out.
 void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval) {
-  const std::int64_t now = Now();
+  const std::int64_t now = NowMs();
   if (now - lastFall < interval) return;
   if (CanMove(player, kMoveDown)) {
     ++player.pieceY;
@@ -91,7 +85,7 @@ void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval)
 
 void PauseGame() {
   PauseEffects();
-  pausedAt = Now();
+  pausedAt = NowMs();
   PauseMenuIndex = 0;
   SelectMenuEntry(0, false);
   GameState = kStatePaused;
@@ -101,7 +95,7 @@ void PauseGame() {
 // well's piece gets the rest of the fall period it had when the pause began.
 void ResumeGame() {
   ResumeEffects();
-  const std::int64_t paused = Now() - pausedAt;
+  const std::int64_t paused = NowMs() - pausedAt;
   if (paused > 0) {
     LastFall1 += paused;
     LastFall2 += paused;
@@ -161,7 +155,7 @@ MenuOutcome ActivateMenu() {
 // One sideways step with auto-repeat: at once, again 300 ms after the press,
 // then every 100 ms. Both directions share shiftState and repeatAt.
 void Shift(PlayerState& player, int direction) {
-  const std::int64_t now = Now();
+  const std::int64_t now = NowMs();
   if (player.shiftState == 2) return;
   if (player.shiftState == 1) {
     if (static_cast<double>(now) - player.repeatAt < 100) return;
@@ -202,7 +196,7 @@ void NewGame() {
   AppendBag(Player1);
   AppendBag(Player1);
   FallInterval1 = FallInterval2 = kStartFallInterval;
-  LastFall1 = LastFall2 = Now();
+  LastFall1 = LastFall2 = NowMs();
   Player1.padIndex = 0;
   Player2.padIndex = 1;
   ResetForGame(Player1);
@@ -317,7 +311,7 @@ bool HandlePlayerInput(PlayerState& player) {
     if (freeToAct()) {
       if (CanMove(player, kMoveDown)) {
         ++player.pieceY;
-        LastFallOf(player) = Now();
+        LastFallOf(player) = NowMs();
       }
     } else if (GameState == kStateGameOver) {
       if (GameOverMenuIndex < kOverExit) SelectMenuEntry(++GameOverMenuIndex, true);

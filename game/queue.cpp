@@ -2,7 +2,7 @@
 
 #include "app/media.h"
 #include "game/movement.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 namespace plodix {
 
@@ -20,7 +20,7 @@ void TakePiece(PlayerState& player, int pieceId) {
 
 void AppendBag(PlayerState& player) {
   std::vector<int> bag = PieceIds;
-  if (Plat().random) Plat().random->Shuffle(&bag);
+  ShuffleList(&bag);
   for (int id : bag) player.queue.push_back(static_cast<std::uint8_t>(id));
 }
 

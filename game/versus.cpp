@@ -6,7 +6,7 @@
 #include "app/media.h"
 #include "effects/effects.h"
 #include "game/lock.h"
-#include "platform/platform.h"
+#include "platform/services.h"
 
 namespace plodix {
 
@@ -52,7 +52,7 @@ void RaiseGarbage(PlayerState& player) {
       for (int j = 0; j < kWellColumns; ++j)
         player.board[j][t].sprite = player.board[j][t + k].sprite;
     } else {
-      const int hole = Plat().random ? Plat().random->Range(0, kWellColumns - 1) : 0;
+      const int hole = RandomRange(0, kWellColumns - 1);
       for (int j = 0; j < kWellColumns; ++j) {
         player.board[j][t].sprite = j == hole ? nullptr : GarbageCellSprite;
       }

@@ -16,7 +16,7 @@ namespace {
 // Held in the current snapshot; a code outside 0..255 (an edited settings
 // file) is never held, and is checked before it is narrowed.
 bool Held(const Keyboard* keyboard, std::int64_t code) {
-  return keyboard && code >= 0 && code <= 255 && keyboard->KeyDown(static_cast<int>(code));
+  return code >= 0 && code <= 255 && keyboard->KeyDown(static_cast<int>(code));
 }
 
 // A player's key code is stored as a float; it is rounded (halves to even)
@@ -34,7 +34,7 @@ ActionRecord ReadActions(const PlayerState* player, ActionRecord* into) {
   PadState pad;
   if (const PadState* read = ReadPad(Controllers, padIndex)) pad = *read;
   Keyboard* keyboard = Plat().keyboard;
-  if (keyboard) keyboard->Snapshot();
+  keyboard->Snapshot();
   const std::int32_t buttons = pad.buttons;
   auto button = [buttons](std::int32_t bit) { return (buttons & bit) != 0; };
   auto set = [&record](GameAction a, bool held) {

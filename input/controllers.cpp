@@ -6,7 +6,7 @@ ControllerRecord* Controllers = nullptr;
 
 ControllerRecord* OpenControllers() {
   Pads* pads = Plat().pads;
-  if (!pads || !pads->Available()) return nullptr;
+  if (!pads->Available()) return nullptr;
   auto* record = new ControllerRecord;
   record->device = pads;
   return record;

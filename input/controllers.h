@@ -20,7 +20,7 @@ struct ControllerRecord {
 // The global record; null when no usable pad service was found.
 extern ControllerRecord* Controllers;
 
-// A new record, or null when Plat().pads is missing or not available.
+// A new record, or null when Plat().pads is not available.
 ControllerRecord* OpenControllers();
 // Stores OpenControllers() in Controllers (releasing an earlier record).
 void InitControllers();

@@ -575,7 +575,6 @@ bool LoadSettingsAndOpenWindow() {
   }
 
   Window* window = Plat().window;
-  if (!window) return true;
   int w = kDefaultWidth, h = kDefaultHeight;
   if (fullScreen) {
     int dw = 0, dh = 0;

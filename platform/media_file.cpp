@@ -87,12 +87,11 @@ FileRead ReadMediaFile(const std::string& path, std::size_t maxBytes,
 #endif
 
 bool TakeMediaBytes(std::uint64_t bytes) {
-  MediaBudget* budget = Plat().budget;
-  return !budget || budget->Take(bytes);
+  return Plat().budget->Take(bytes);
 }
 
 void GiveBackMediaBytes(std::uint64_t bytes) {
-  if (MediaBudget* budget = Plat().budget) budget->GiveBack(bytes);
+  Plat().budget->GiveBack(bytes);
 }
 
 }  // namespace plodix

@@ -51,7 +51,8 @@ class MediaBudget {
 };
 
 // Take and give back through the budget of the platform in use (Plat());
-// without one only the per-file bounds apply.
+// the silent platform's budget has no limit, so only the per-file bounds
+// apply there.
 bool TakeMediaBytes(std::uint64_t bytes);
 void GiveBackMediaBytes(std::uint64_t bytes);
 

@@ -1,7 +1,10 @@
 // Platform services: the one narrow interface between the game and the
 // machine. Only platform/ includes SDL; everything else talks to these
-// abstract services, reached through Plat(). Real services use SDL; the fakes
-// in platform/fake_platform.h serve tests and the scripted mode.
+// abstract services, reached through Plat(). The real services use SDL
+// (platform/sdl_platform.h); scripted runs swap in the devices of
+// platform/scripted_devices.h; tests use the fakes of tests/support/. Every
+// slot is always filled: where a service is missing the platform holds a
+// silent one (platform/silent_services.h). Uses nothing else of the game.
 #pragma once
 
 #include <cstddef>
@@ -167,6 +170,9 @@ class Window {
 
 class MediaBudget;  // platform/media_file.h
 
+// The whole platform, built by main (or a test) and installed once with
+// SetPlatform. The services are owned by whoever built them and must outlive
+// their installation.
 struct Platform {
   Clock* clock = nullptr;
   Random* random = nullptr;
@@ -175,12 +181,18 @@ struct Platform {
   Audio* audio = nullptr;
   Window* window = nullptr;
   RenderBackend* render = nullptr;
-  // Decoded media held at once; null: only the per-file bounds apply.
+  // Decoded media held at once.
   MediaBudget* budget = nullptr;
+
+  // True when every slot holds a service.
+  bool Complete() const;
 };
 
-// The services in use. Tests install fakes with SetPlatform.
-Platform& Plat();
+// The services in use; before any SetPlatform, and after the SDL services
+// stop, the silent platform (SilentPlatform()). Every slot is non-null.
+const Platform& Plat();
+// Installs a platform. An empty slot is a wiring mistake: it asserts in
+// debug builds and is filled with the silent service otherwise.
 void SetPlatform(const Platform& platform);
 
 }  // namespace plodix

@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_services.h"
+#include "platform/silent_services.h"
 
 namespace plodix {
 
@@ -197,11 +198,14 @@ bool StartSdlPlatform(const SdlOptions& options) {
   g_sdl->random.Seed(options.seedGiven ? options.seed : OsSeed());
   g_sdl->pads.Start();
   g_sdl->audio.Start();
-  SdlServices& s = *g_sdl;
-  SetPlatform(
-      {&s.clock, &s.random, &s.keyboard, &s.pads, &s.audio, &s.window, &s.render, &s.budget});
-  s.clock.Milliseconds();  // the clock counts from start-up
+  g_sdl->clock.Milliseconds();  // the clock counts from start-up
   return true;
+}
+
+Platform SdlPlatform() {
+  if (!g_sdl) return SilentPlatform();
+  SdlServices& s = *g_sdl;
+  return {&s.clock, &s.random, &s.keyboard, &s.pads, &s.audio, &s.window, &s.render, &s.budget};
 }
 
 bool SdlPlatformRunning() { return g_sdl != nullptr; }
@@ -220,16 +224,18 @@ std::string SdlError() {
 
 void StopSdlPlatform() {
   if (!g_sdl) return;
-  // Only the services this module installed are taken out of Plat().
-  Platform& p = Plat();
-  if (p.clock == &g_sdl->clock) p.clock = nullptr;
-  if (p.random == &g_sdl->random) p.random = nullptr;
-  if (p.keyboard == &g_sdl->keyboard) p.keyboard = nullptr;
-  if (p.pads == &g_sdl->pads) p.pads = nullptr;
-  if (p.audio == &g_sdl->audio) p.audio = nullptr;
-  if (p.window == &g_sdl->window) p.window = nullptr;
-  if (p.render == &g_sdl->render) p.render = nullptr;
-  if (p.budget == &g_sdl->budget) p.budget = nullptr;
+  // Only the SDL services in Plat() are taken out; the others stay.
+  Platform p = Plat();
+  const Platform& silent = SilentPlatform();
+  if (p.clock == &g_sdl->clock) p.clock = silent.clock;
+  if (p.random == &g_sdl->random) p.random = silent.random;
+  if (p.keyboard == &g_sdl->keyboard) p.keyboard = silent.keyboard;
+  if (p.pads == &g_sdl->pads) p.pads = silent.pads;
+  if (p.audio == &g_sdl->audio) p.audio = silent.audio;
+  if (p.window == &g_sdl->window) p.window = silent.window;
+  if (p.render == &g_sdl->render) p.render = silent.render;
+  if (p.budget == &g_sdl->budget) p.budget = silent.budget;
+  SetPlatform(p);
   g_sdl->render.Close();
   g_sdl->window.Close();
   g_sdl->audio.Stop();

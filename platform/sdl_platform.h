@@ -1,11 +1,14 @@
 // The real platform services on SDL2 (window, render screen, clock,
-// keyboard, game controllers, sound). StartSdlPlatform brings SDL up and
-// installs the services as Plat(); the render screen opens separately, once
-// the window exists.
+// keyboard, game controllers, sound). StartSdlPlatform brings SDL up;
+// SdlPlatform() hands out the services for the caller to install (whole, or
+// with some slots swapped) with SetPlatform. The render screen opens
+// separately, once the window exists. Uses platform/platform.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace plodix {
 
@@ -22,12 +25,16 @@ struct SdlOptions {
   std::uint64_t seed = 0;
 };
 
-// Initialises SDL and installs the real services in Plat(). The render
-// backend draws nothing until OpenSdlRenderScreen. False when SDL's video
-// could not start (nothing is installed then), which includes, outside
-// headless runs, a video driver that shows nothing (offscreen, dummy) unless
+// Initialises SDL and makes the real services; nothing is installed in
+// Plat() yet. The render backend draws nothing until OpenSdlRenderScreen.
+// False when SDL's video could not start, which includes, outside headless
+// runs, a video driver that shows nothing (offscreen, dummy) unless
 // SDL_VIDEODRIVER asks for it.
 bool StartSdlPlatform(const SdlOptions& options);
+
+// The services of StartSdlPlatform, every slot filled; the silent platform
+// when SDL is not running.
+Platform SdlPlatform();
 
 // True while the services of StartSdlPlatform are running.
 bool SdlPlatformRunning();
@@ -40,8 +47,8 @@ std::string SdlError();
 // window or renderer.
 bool OpenSdlRenderScreen();
 
-// Releases every SDL resource and quits SDL; Plat() is emptied. Safe to call
-// more than once.
+// Releases every SDL resource and quits SDL; the slots of Plat() that held
+// SDL services get the silent ones. Safe to call more than once.
 void StopSdlPlatform();
 
 }  // namespace plodix

@@ -90,7 +90,7 @@ void ResetScene() {
 }
 
 int FreeTextureImage(TextureId texture) {
-  if (texture && Plat().render) {
+  if (texture) {
     int w = 0, h = 0;
     if (Plat().render->TextureSize(texture, &w, &h)) {
       GiveBackMediaBytes(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4);
@@ -139,7 +139,7 @@ SpriteSheet* CreateSpriteSheet(SpriteLayer* layer, TextureId texture, int blendi
   sheet.placementNode.x = layer->originX;
   sheet.placementNode.y = layer->originY;
   sheet.placementNode.z = 500.0f;
-  if (texture && Plat().render) {
+  if (texture) {
     int w = 0, h = 0;
     if (Plat().render->TextureSize(texture, &w, &h)) {
       sheet.textureWidth = w;
@@ -257,14 +257,12 @@ int FreeSprite(SpriteQuad* quad) {
 int RenderScene() {
   RenderBackend* render = Plat().render;
   for (SpriteLayer& layer : Scene().layers) {
-    if (render) {
-      render->BeginViewport(layer.camera.viewport,
-                            static_cast<std::uint32_t>(layer.camera.backColor & 0xffffffff));
-    }
+    render->BeginViewport(layer.camera.viewport,
+                          static_cast<std::uint32_t>(layer.camera.backColor & 0xffffffff));
     for (SpriteSheet& sheet : layer.sheets) {
       const bool queued = !sheet.displayQueue.empty();
       BuildMesh(sheet);
-      if (!queued || !render || sheet.texture == 0) continue;
+      if (!queued || sheet.texture == 0) continue;
       render->DrawTriangles(sheet.texture, sheet.mesh.vertices.data(),
                             static_cast<int>(sheet.mesh.vertices.size()), sheet.mesh.indices.data(),
                             static_cast<int>(sheet.mesh.indices.size()));
@@ -308,7 +306,7 @@ TextureId PngTexture(const void* data, std::size_t size) {
     return 0;
   }
   const std::uint64_t bytes = PictureBytes(image.width, image.height);
-  if (bytes == 0 || !Plat().render || !TakeMediaBytes(bytes)) {
+  if (bytes == 0 || !TakeMediaBytes(bytes)) {
     png_image_free(&image);
     return 0;
   }
@@ -329,7 +327,7 @@ TextureId BmpTexture(const std::uint8_t* data, std::size_t size) {
   if (!BmpSize(data, size, &w, &h)) return 0;
   const std::uint64_t bytes =
       PictureBytes(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h));
-  if (bytes == 0 || !Plat().render || !TakeMediaBytes(bytes)) return 0;
+  if (bytes == 0 || !TakeMediaBytes(bytes)) return 0;
   std::vector<std::uint8_t> pixels;
   int dw = 0, dh = 0;
   if (!DecodeBmp(data, size, &dw, &dh, &pixels) || dw != w || dh != h) {

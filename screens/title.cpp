@@ -12,6 +12,7 @@
 #include "font/bitmap_font.h"
 #include "input/actions.h"
 #include "platform/platform.h"
+#include "platform/services.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -139,9 +140,8 @@ int ShowFinishedTitle(std::int64_t t) {
 }  // namespace
 
 int TitleScreen() {
-  Clock& clock = *Plat().clock;
   if (TitlePhase == 0) {
-    TitlePhaseStart = clock.Milliseconds();
+    TitlePhaseStart = NowMs();
     TitlePhase = 1;
     return 0;
   }
@@ -150,7 +150,7 @@ int TitleScreen() {
   keyboard.Snapshot();
   if (keyboard.KeyDown(kKeyEscape)) return 1;
 
-  const std::int64_t now = clock.Milliseconds();
+  const std::int64_t now = NowMs();
   const std::int64_t t = now - TitlePhaseStart;
   if (TitlePhase >= 8) return ShowFinishedTitle(t);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/platform.h"
+#include "platform/services.h"
 #include "tween/curves.h"
 
 namespace plodix {
@@ -19,10 +19,8 @@ TweenContext& Ctx() {
   return ctx;
 }
 
-double Now() {
-  Clock* clock = Plat().clock;
-  return clock ? static_cast<double>(clock->Milliseconds()) : 0.0;
-}
+// The clock as a double: tween times are kept in floating point.
+double Now() { return static_cast<double>(NowMs()); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace plodix {
 namespace {

@@ -25,7 +25,7 @@
 #include "font/bitmap_font.h"
 #include "font/font_pack.h"
 #include "font/text_object.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
 #include "support/test_png.h"
@@ -566,7 +566,8 @@ std::string LoadMediaInChild(const fs::path& dir) {
     }
     SdlOptions options;
     options.headless = true;
-    if (!StartSdlPlatform(options) || !Plat().window->Open("Plodix", 1280, 720, false) ||
+    if (!StartSdlPlatform(options) || (SetPlatform(SdlPlatform()), false) ||
+        !Plat().window->Open("Plodix", 1280, 720, false) ||
         !OpenSdlRenderScreen() || chdir(dir.c_str()) != 0) {
       _exit(3);
     }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace plodix {
 namespace {

@@ -22,7 +22,7 @@
 #include "input/actions.h"
 #include "input/controllers.h"
 #include "input/settings.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
 #include "screens/credits.h"
@@ -85,10 +85,12 @@ class PadsInGame : public ::testing::Test {
     options.seedGiven = true;
     options.seed = 5;
     ASSERT_TRUE(StartSdlPlatform(options)) << SDL_GetError();
-    ASSERT_TRUE(Plat().pads && Plat().pads->Available()) << "no controller subsystem";
     // The frame and the pads stay real; time and keys are the test's.
-    Plat().clock = &clock_;
-    Plat().keyboard = &keyboard_;
+    Platform platform = SdlPlatform();
+    platform.clock = &clock_;
+    platform.keyboard = &keyboard_;
+    SetPlatform(platform);
+    ASSERT_TRUE(Plat().pads && Plat().pads->Available()) << "no controller subsystem";
     SetExitHandler([] {});
 
     ASSERT_TRUE(pad0_.Attach()) << SDL_GetError();

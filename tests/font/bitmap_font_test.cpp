@@ -8,7 +8,7 @@
 #include <string>
 
 #include "font/font_pack.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 #include "support/test_png.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "font/bitmap_font.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 
 namespace plodix {

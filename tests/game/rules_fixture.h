@@ -13,7 +13,7 @@
 #include "effects/effects.h"
 #include "font/text_object.h"
 #include "game/player.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 #include "screens/menu_list.h"
 #include "tween/tween.h"

@@ -9,7 +9,8 @@
 #include "game/player.h"
 #include "input/controllers.h"
 #include "input/settings.h"
-#include "platform/fake_platform.h"
+#include "platform/silent_services.h"
+#include "support/fake_platform.h"
 
 namespace plodix {
 namespace {
@@ -28,7 +29,9 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetInput();
-    Plat().pads = &pads_;
+    Platform platform = Plat();
+    platform.pads = &pads_;
+    SetPlatform(platform);
   }
   void TearDown() override { ResetInput(); }
 
@@ -45,7 +48,9 @@ TEST_F(InputTest, OpenControllersNeedsAnAvailablePadService) {
   InitControllers();
   EXPECT_EQ(Controllers, nullptr);
 
-  Plat().pads = nullptr;
+  Platform noPads = Plat();
+  noPads.pads = SilentPlatform().pads;
+  SetPlatform(noPads);
   InitControllers();
   EXPECT_EQ(Controllers, nullptr);
   EXPECT_EQ(ReadPad(Controllers, 0), nullptr);

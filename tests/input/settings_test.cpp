@@ -14,7 +14,7 @@
 #include <string>
 
 #include "input/actions.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace plodix {
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/sdl_keymap.h"
+#include "platform/silent_services.h"
 #include "platform/sdl_services.h"
 
 namespace plodix {
@@ -258,7 +259,8 @@ TEST(SdlPlatform, HeadlessScreenDrawsAndReadsBackAtLogicalSize) {
   options.headless = true;
   options.frameCap = false;
   ASSERT_TRUE(StartSdlPlatform(options));
-  Platform& p = Plat();
+  SetPlatform(SdlPlatform());
+  const Platform& p = Plat();
   ASSERT_TRUE(p.window && p.render && p.clock && p.keyboard && p.pads && p.audio);
   EXPECT_EQ(p.audio->Load("/nonexistent.wav"), 0u);
   p.audio->Play(0, false);  // a missing sound plays silently
@@ -302,7 +304,7 @@ TEST(SdlPlatform, HeadlessScreenDrawsAndReadsBackAtLogicalSize) {
   EXPECT_GE(p.clock->Milliseconds(), 0);
   EXPECT_FALSE(p.window->PollCloseRequest());
   StopSdlPlatform();
-  EXPECT_EQ(Plat().window, nullptr);
+  EXPECT_EQ(Plat().window, SilentPlatform().window);
   StopSdlPlatform();  // twice is harmless
 }
 

@@ -18,6 +18,7 @@ TEST(ScenePixels, LaterSheetsCoverEarlierOnesWithTintAndAlpha) {
   options.headless = true;
   options.frameCap = false;
   if (!StartSdlPlatform(options)) return testsupport::MissingPrerequisite("no SDL video");
+  SetPlatform(SdlPlatform());
   if (!Plat().window->Open("scene", 1280, 720, false) || !OpenSdlRenderScreen()) {
     StopSdlPlatform();
     return testsupport::MissingPrerequisite("no render screen");

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_png.h"
 
 namespace plodix {

@@ -21,7 +21,7 @@
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/settings.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scene/scene.h"
 #include "screens/credits.h"
 #include "screens/main_menu.h"

@@ -1,7 +1,9 @@
-// Fakes of the platform services for tests and the scripted mode: a clock you
-// set, keys and pads you press, a seeded random source, sounds that record
-// what played, a window that never closes by itself, and a render backend
-// that records every draw call's triangles.
+// Fakes of the platform services for tests, benchmarks, fuzz targets and the
+// soak program (never linked into the game): a clock you set, keys and pads
+// you press (the scripted devices, the keyboard also counting snapshots), a
+// seeded random source, sounds that record what played, a window that never
+// closes by itself, and a render backend that records every draw call's
+// triangles.
 #pragma once
 
 #include <array>
@@ -14,34 +16,17 @@
 #include "platform/media_file.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/scripted_devices.h"
 
 namespace plodix {
 
-class FakeClock : public Clock {
- public:
-  std::int64_t Milliseconds() override { return now; }
-  std::int64_t now = 0;
-};
+using FakeClock = ScriptedClock;
+using FakePads = ScriptedPads;
 
-class FakeKeyboard : public Keyboard {
+class FakeKeyboard : public ScriptedKeyboard {
  public:
   void Snapshot() override { ++snapshots; }
-  bool KeyDown(int code) const override { return code >= 0 && code < 256 && down[code]; }
-  bool AnyKeyDown() const override;
-  void Press(int code) { if (code >= 0 && code < 256) down[code] = true; }
-  void Release(int code) { if (code >= 0 && code < 256) down[code] = false; }
-  void ReleaseAll() { down.fill(false); }
-  std::array<bool, 256> down{};
   int snapshots = 0;
-};
-
-class FakePads : public Pads {
- public:
-  bool Available() const override { return available; }
-  bool Read(int slot, PadState* out) override;
-  bool available = true;
-  std::array<bool, 4> connected{};
-  std::array<PadState, 4> state{};
 };
 
 class RecordingAudio : public Audio {

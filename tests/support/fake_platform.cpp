@@ -1,19 +1,8 @@
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace plodix {
-
-bool FakeKeyboard::AnyKeyDown() const {
-  return std::any_of(down.begin(), down.end(), [](bool d) { return d; });
-}
-
-bool FakePads::Read(int slot, PadState* out) {
-  if (!available || slot < 0 || slot > 3 || !connected[slot]) return false;
-  *out = state[slot];
-  return true;
-}
 
 SoundId RecordingAudio::Load(const std::string& path) {
   if (!acceptAll && !std::filesystem::exists(path)) return 0;

@@ -1,0 +1,32 @@
+// The platform services in use as plain calls: the clock, random ranges and
+// sounds. Every caller goes through these rather than through Plat() itself.
+// Uses platform/platform.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plodix {
+
+// Milliseconds on the platform's clock.
+std::int64_t NowMs();
+
+// Uniform integer in [lo, hi] from the platform's random source.
+int RandomRange(int lo, int hi);
+// Shuffles with the platform's random source.
+void ShuffleList(std::vector<int>* list);
+
+// A sound from a file, 0 when it cannot be loaded.
+SoundId LoadSoundFile(const std::string& path);
+// The calls below do nothing for sound 0 (a missing or undecodable file).
+void SetSoundVolume(SoundId sound, int percent);
+// Plays once.
+void PlaySound(SoundId sound);
+// Plays in a loop until stopped.
+void LoopSound(SoundId sound);
+void StopSound(SoundId sound);
+
+}  // namespace plodix
