@@ -566,9 +566,10 @@ std::string LoadMediaInChild(const fs::path& dir) {
     }
     SdlOptions options;
     options.headless = true;
-    if (!StartSdlPlatform(options) || (SetPlatform(SdlPlatform()), false) ||
-        !Plat().window->Open("Plodix", 1280, 720, false) ||
-        !OpenSdlRenderScreen() || chdir(dir.c_str()) != 0) {
+    if (!StartSdlPlatform(options)) _exit(3);
+    SetPlatform(SdlPlatform());
+    if (!Plat().window->Open("Plodix", 1280, 720, false) || !OpenSdlRenderScreen() ||
+        chdir(dir.c_str()) != 0) {
       _exit(3);
     }
     LoadMedia();
