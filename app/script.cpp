@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/dump.h"
 #include "platform/fake_platform.h"
+#include "platform/rounding.h"
 
 namespace plodix {
 namespace {
@@ -237,7 +238,7 @@ bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::
 }
 
 std::int64_t FrameTime(std::int64_t frame) {
-  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(frame) * 1000.0 / 60.0));
+  return RoundHalfEven(static_cast<double>(frame) * 1000.0 / 60.0);
 }
 
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int w, int h) {

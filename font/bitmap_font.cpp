@@ -14,6 +14,7 @@
 
 #include "font/font_pack_format.h"
 #include "platform/media_file.h"
+#include "platform/rounding.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -348,7 +349,7 @@ BitmapFont* LoadFromArchive(archive* a, SpriteLayer* layer) {
   return font.release();
 }
 
-int Round(float value) { return static_cast<int>(std::nearbyint(value)); }
+int Round(float value) { return static_cast<int>(RoundHalfEven(value)); }
 
 }  // namespace
 

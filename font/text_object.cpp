@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "font/bitmap_font.h"
+#include "platform/rounding.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -21,8 +22,7 @@ TextContext& Ctx() {
   return ctx;
 }
 
-// Nearest integer, ties to even.
-std::int64_t Round(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+std::int64_t Round(double v) { return RoundHalfEven(v); }
 
 // Pixel amplitudes are stored as 16-bit counts.
 std::uint16_t RoundAmplitude(float v) {
