@@ -43,6 +43,7 @@
 #include "game/movement.h"
 #include "game/player.h"
 #include "platform/fake_platform.h"
+#include "platform/png_write.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
@@ -269,7 +270,7 @@ void BM_VersusFrameSdl(benchmark::State& state) {
   if (const char* shot = std::getenv("PLODIX_BENCH_SHOT")) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (Plat().render->ReadPixels(&rgba, &w, &h)) WritePng(shot, rgba.data(), w, h);
+    if (Plat().render->ReadPixels(&rgba, &w, &h)) WritePngFile(shot, rgba.data(), w, h);
   }
   const long long allocBefore = g_allocations.load();
   const long long callsBefore = s->capture->drawCalls;
