@@ -43,6 +43,7 @@
 #include "game/movement.h"
 #include "game/player.h"
 #include "platform/fake_platform.h"
+#include "platform/files.h"
 #include "platform/png_write.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
@@ -369,9 +370,9 @@ void PrepareFolders(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists("Media/Sheet.png", ec)) {
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    const fs::path build =
-        ec ? fs::path(argv0).parent_path().parent_path() : exe.parent_path().parent_path();
+    const fs::path exeFolder = ExecutableFolder();
+    const fs::path build = exeFolder.empty() ? fs::path(argv0).parent_path().parent_path()
+                                             : exeFolder.parent_path();
     if (chdir(build.c_str()) != 0) std::perror("game_bench: chdir");
   }
   char folder[] = "/tmp/plodix-bench-XXXXXX";
