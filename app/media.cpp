@@ -5,6 +5,7 @@
 
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
+#include "platform/files.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 
@@ -51,14 +52,6 @@ SoundId SoundStick = 0;
 SoundId SoundKvadex = 0;
 
 namespace {
-
-// The folder of the running executable, or empty when it cannot be found.
-std::filesystem::path ExecutableFolder() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path();
-}
 
 // A 50 x 50 cell of the sheet texture, shown at the well's cell size.
 SpriteQuad* CellSprite(SpriteSheet* sheet, int x, int y) {

@@ -1,7 +1,5 @@
 #include "app/script.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -13,6 +11,8 @@
 #include "app/app.h"
 #include "app/dump.h"
 #include "platform/scripted_devices.h"
+#include "platform/png_write.h"
+#include "platform/rounding.h"
 
 namespace plodix {
 namespace {
@@ -237,19 +237,7 @@ bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::
 }
 
 std::int64_t FrameTime(std::int64_t frame) {
-  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(frame) * 1000.0 / 60.0));
-}
-
-bool WritePng(const std::string& path, const std::uint8_t* rgba, int w, int h) {
-  if (!rgba || w <= 0 || h <= 0) return false;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba, w * 4, nullptr);
-  png_image_free(&image);
-  return ok != 0;
+  return RoundHalfEven(static_cast<double>(frame) * 1000.0 / 60.0);
 }
 
 ScriptRunner::ScriptRunner(std::vector<ScriptEvent> events, ScriptedClock* clock,
@@ -341,7 +329,7 @@ bool ScriptRunner::AfterFrame() {
       std::vector<std::uint8_t> pixels;
       int w = 0, h = 0;
       written = Plat().render->ReadPixels(&pixels, &w, &h) &&
-                WritePng(ev->path, pixels.data(), w, h);
+                WritePngFile(ev->path, pixels.data(), w, h);
     }
     if (!written) {
       std::fprintf(stderr, "plodix: script line %d: cannot write %s\n", ev->line, ev->path.c_str());

@@ -70,8 +70,6 @@ bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::
 // Time of frame n on the virtual clock: round(n * 1000 / 60) ms.
 std::int64_t FrameTime(std::int64_t frame);
 
-// Writes RGBA8 pixels as a PNG file. False on failure.
-bool WritePng(const std::string& path, const std::uint8_t* rgba, int w, int h);
 
 // Plays a parsed script into the scripted devices.
 class ScriptRunner {

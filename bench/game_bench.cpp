@@ -43,6 +43,8 @@
 #include "game/movement.h"
 #include "game/player.h"
 #include "support/fake_platform.h"
+#include "platform/files.h"
+#include "platform/png_write.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
@@ -276,7 +278,7 @@ void BM_VersusFrameSdl(benchmark::State& state) {
   if (const char* shot = std::getenv("PLODIX_BENCH_SHOT")) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (Plat().render->ReadPixels(&rgba, &w, &h)) WritePng(shot, rgba.data(), w, h);
+    if (Plat().render->ReadPixels(&rgba, &w, &h)) WritePngFile(shot, rgba.data(), w, h);
   }
   const long long allocBefore = g_allocations.load();
   const long long callsBefore = s->capture->drawCalls;
@@ -375,9 +377,9 @@ void PrepareFolders(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists("Media/Sheet.png", ec)) {
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    const fs::path build =
-        ec ? fs::path(argv0).parent_path().parent_path() : exe.parent_path().parent_path();
+    const fs::path exeFolder = ExecutableFolder();
+    const fs::path build = exeFolder.empty() ? fs::path(argv0).parent_path().parent_path()
+                                             : exeFolder.parent_path();
     if (chdir(build.c_str()) != 0) std::perror("game_bench: chdir");
   }
   char folder[] = "/tmp/plodix-bench-XXXXXX";

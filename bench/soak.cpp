@@ -36,6 +36,7 @@
 #include "game/player.h"
 #include "input/actions.h"
 #include "support/fake_platform.h"
+#include "platform/files.h"
 #include "platform/sdl_platform.h"
 #include "platform/silent_services.h"
 #include "screens/main_menu.h"
@@ -263,8 +264,8 @@ void PrepareFolders() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists("Media/Sheet.png", ec)) {
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && chdir(exe.parent_path().parent_path().c_str()) != 0) std::perror("soak: chdir");
+    const fs::path exeFolder = ExecutableFolder();
+    if (!exeFolder.empty() && chdir(exeFolder.parent_path().c_str()) != 0) std::perror("soak: chdir");
   }
   char folder[] = "/tmp/plodix-soak-XXXXXX";
   if (mkdtemp(folder)) setenv("APPDATA", folder, 1);

@@ -45,10 +45,6 @@ Effect* AppendEffect(int kind, EffectProc draw, void* arg, EffectProc finish) {
   return &effect;
 }
 
-std::int64_t RoundHalfEven(double value) {
-  if (!(std::fabs(value) < 9.0e18)) return 0;  // NaN or out of range
-  return static_cast<std::int64_t>(std::nearbyint(value));
-}
 
 const char* EffectKindName(int kind) {
   switch (kind) {

@@ -11,6 +11,8 @@
 #include <list>
 #include <vector>
 
+#include "platform/rounding.h"  // RoundHalfEven, used by every effect
+
 namespace plodix {
 
 struct Tween;
@@ -61,8 +63,6 @@ extern std::list<Effect> EffectList;
 // and add its items).
 Effect* AppendEffect(int kind, EffectProc draw, void* arg, EffectProc finish);
 
-// Rounds to the nearest integer, halves to even.
-std::int64_t RoundHalfEven(double value);
 
 // Every effect draws itself, in list order.
 void DrawEffects();

@@ -17,7 +17,7 @@ namespace plodix {
 
 namespace {
 
-constexpr int kCell = 26;
+constexpr int kCell = kCellSize;
 constexpr int kTopRow = 3;
 constexpr int kBottomRow = 23;
 
@@ -43,9 +43,9 @@ void DrawHardDrop(Effect* effect) {
   const int y = static_cast<int>(RoundHalfEven(trail.y));
   ZoomSprite(EffectSprites[3], static_cast<int>((trail.value + 1) * kCell), kCell);
   DisplaySprite(EffectSprites[3], x, y, static_cast<int>(a), -1);
-  DisplaySprite(EffectSprites[3], x, y - 26, static_cast<int>(b), -1);
-  DisplaySprite(EffectSprites[3], x, y - 52, static_cast<int>(b), -1);
-  DisplaySprite(EffectSprites[3], x, y - 78, static_cast<int>(a), -1);
+  DisplaySprite(EffectSprites[3], x, y - kCell, static_cast<int>(b), -1);
+  DisplaySprite(EffectSprites[3], x, y - 2 * kCell, static_cast<int>(b), -1);
+  DisplaySprite(EffectSprites[3], x, y - 3 * kCell, static_cast<int>(a), -1);
 }
 
 // --- Squash and rebound of the columns under a dropped piece ---------------------

@@ -16,8 +16,8 @@ namespace plodix {
 
 namespace {
 
-constexpr int kCell = 26;
-constexpr int kWellWidth = 260;
+constexpr int kCell = kCellSize;
+constexpr int kWellWidth = 10 * kCellSize;
 
 void DrawLineClear(Effect* effect) {
   const std::int64_t s = RoundHalfEven(TweenValue(effect->mainTween));
@@ -65,8 +65,8 @@ void DrawAttackShot(Effect* effect) {
 void StartLineClearEffect(PlayerState* player) {
   if (player == nullptr) return;
   Effect* effect = AppendEffect(kEffectLineClear, DrawLineClear, player, FinishLineClear);
-  effect->mainTween = StartTween("easeInQuint", 0, 26, 600, effect);
-  effect->secondTween = StartTween("easeInExpo", 0, 260, 600, nullptr);
+  effect->mainTween = StartTween("easeInQuint", 0, kCell, 600, effect);
+  effect->secondTween = StartTween("easeInExpo", 0, kWellWidth, 600, nullptr);
   // One bar per run of adjacent rows; clearedRows runs bottom row first.
   const std::vector<std::uint8_t>& rows = player->clearedRows;
   std::size_t i = 0;

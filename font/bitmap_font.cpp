@@ -14,6 +14,8 @@
 
 #include "font/font_pack_format.h"
 #include "platform/media_file.h"
+#include "platform/rounding.h"
+#include "platform/utf8.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -56,32 +58,10 @@ bool ReadNextEntry(archive* a, long long maxBytes, std::vector<std::uint8_t>* ou
   }
 }
 
-// Decodes UTF-8 into code points; a malformed sequence gives U+FFFD for its
-// first byte and decoding goes on with the next.
-std::vector<char32_t> DecodeUtf8(std::string_view s) {
-  std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1f) : len == 3 ? (b0 & 0x0f) : (b0 & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b >> 6) != 2) ok = false;
-      cp = (cp << 6) | (b & 0x3f);
-    }
-    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))) ok = false;
-    if (!ok) {
-      out.push_back(0xfffd);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
+// The atlas string and the glyph keys in code points; a malformed sequence
+// gives U+FFFD for its first byte and decoding goes on with the next.
+std::u32string DecodeUtf8(std::string_view s) {
+  return DecodeUtf8ToCodePoints(s, Utf8Errors::kOnePerByte);
 }
 
 // One JSON value as the description reader sees it.
@@ -264,7 +244,7 @@ class DescriptionReader {
 
   // The character a member name under Chardata stands for.
   static std::optional<char32_t> GlyphCharacter(const std::string& name) {
-    const std::vector<char32_t> key = DecodeUtf8(name);
+    const std::u32string key = DecodeUtf8(name);
     if (key.size() != 1 || key[0] > 0xffff) return std::nullopt;
     return key[0];
   }
@@ -348,7 +328,7 @@ BitmapFont* LoadFromArchive(archive* a, SpriteLayer* layer) {
   return font.release();
 }
 
-int Round(float value) { return static_cast<int>(std::nearbyint(value)); }
+int Round(float value) { return static_cast<int>(RoundHalfEven(value)); }
 
 }  // namespace
 

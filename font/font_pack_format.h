@@ -1,8 +1,16 @@
-// Member names of a font pack's JSON description, shared by the loader and by
-// anything that writes packs (tests, the media generator).
+// The font pack format, shared by the loader and by everything that writes
+// packs (font/font_pack.h for the tests, the media generator): a 7-Zip
+// archive whose entries come in this order, the member names of its JSON
+// description and the bounds the loader keeps. Uses nothing.
 #pragma once
 
 namespace plodix::fontpack {
+
+// Entries of the archive, in order: the JSON description, then the glyph
+// atlas as a PNG. The loader reads them by position, not by name.
+inline constexpr int kDescriptionEntry = 0;
+inline constexpr int kAtlasEntry = 1;
+inline constexpr int kEntryCount = 2;
 
 inline constexpr const char* kName = "Name";
 inline constexpr const char* kSize = "Size";

@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "font/bitmap_font.h"
+#include "platform/rounding.h"
+#include "platform/utf8.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -21,8 +23,7 @@ TextContext& Ctx() {
   return ctx;
 }
 
-// Nearest integer, ties to even.
-std::int64_t Round(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+std::int64_t Round(double v) { return RoundHalfEven(v); }
 
 // Pixel amplitudes are stored as 16-bit counts.
 std::uint16_t RoundAmplitude(float v) {
@@ -384,41 +385,9 @@ int DrawTextObject(TextObject* obj) {
 std::u16string DecodeUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    std::size_t need = 0;
-    std::uint32_t min = 0;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3, cp = b0 & 0x07, min = 0x10000;
-    }
-    if (b0 >= 0x80) {
-      if (need == 0) {
-        cp = 0xFFFD;
-      } else {
-        std::size_t k = 1;
-        for (; k <= need && i + k < s.size(); ++k) {
-          const auto bk = static_cast<unsigned char>(s[i + k]);
-          if ((bk & 0xC0) != 0x80) break;
-          cp = (cp << 6) | (bk & 0x3F);
-        }
-        if (k <= need) {
-          cp = 0xFFFD;  // truncated: resume at the byte that broke it
-          len = k;
-        } else {
-          len = need + 1;
-          if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        }
-      }
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const Utf8Char c = DecodeUtf8Char(s, i, Utf8Errors::kOnePerSequence);
+    char32_t cp = c.codePoint;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -426,7 +395,7 @@ std::u16string DecodeUtf8(std::string_view s) {
     } else {
       out.push_back(static_cast<char16_t>(cp));
     }
-    i += len;
+    i += c.length;
   }
   return out;
 }

@@ -2,8 +2,6 @@
 // drawn for a few frames. The first byte picks the box, the alignment and
 // the scale; the rest is the markup, and each newline in it starts a new
 // AddTextObjectLine call.
-#include <png.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "font/font_pack.h"
 #include "font/text_object.h"
 #include "support/fake_platform.h"
+#include "platform/png_write.h"
 #include "scene/scene.h"
 
 namespace {
@@ -26,17 +25,8 @@ using namespace plodix;
 // others, 6 to 12 pixels wide and 16 high.
 BitmapFont* MakeFont(SpriteLayer* layer) {
   std::vector<std::uint8_t> rgba(64 * 64 * 4, 255);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 64;
-  image.height = 64;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t pngSize = 0;
-  png_image_write_to_memory(&image, nullptr, &pngSize, 0, rgba.data(), 0, nullptr);
-  std::vector<std::uint8_t> png(pngSize);
-  if (!png_image_write_to_memory(&image, png.data(), &pngSize, 0, rgba.data(), 0, nullptr)) {
-    return nullptr;
-  }
+  const std::vector<std::uint8_t> png = EncodePng(rgba.data(), 64, 64);
+  if (png.empty()) return nullptr;
   Font f;
   f.Name = "Fuzz";
   f.Height = 16;

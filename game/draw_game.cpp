@@ -17,7 +17,7 @@ namespace plodix {
 
 namespace {
 
-constexpr int kCell = 26;
+constexpr int kCell = kCellSize;
 
 int I(std::int64_t v) { return static_cast<int>(v); }
 

@@ -152,17 +152,18 @@ MenuOutcome ActivateMenu() {
   return MenuOutcome::kStay;
 }
 
-// One sideways step with auto-repeat: at once, again 300 ms after the press,
-// then every 100 ms. Both directions share shiftState and repeatAt.
+// One sideways step with auto-repeat: at once, again kRepeatFirstDelay ms
+// after the press, then every kRepeatInterval ms. Both directions share
+// shiftState and repeatAt (the first repeat is due one interval after it).
 void Shift(PlayerState& player, int direction) {
   const std::int64_t now = NowMs();
   if (player.shiftState == 2) return;
   if (player.shiftState == 1) {
-    if (static_cast<double>(now) - player.repeatAt < 100) return;
+    if (static_cast<double>(now) - player.repeatAt < kRepeatInterval) return;
     player.repeatAt = static_cast<double>(now);
   } else {
     player.shiftState = 1;
-    player.repeatAt = static_cast<double>(now + 200);
+    player.repeatAt = static_cast<double>(now + kRepeatFirstDelay - kRepeatInterval);
   }
   if (CanMove(player, direction)) {
     player.pieceX += direction == kMoveLeft ? -1 : 1;
@@ -171,7 +172,7 @@ void Shift(PlayerState& player, int direction) {
 }
 
 void HardDrop(PlayerState& player) {
-  player.score += 2 * (player.landingRow - player.pieceY);
+  player.score += kHardDropPointsPerRow * (player.landingRow - player.pieceY);
   player.pieceY = player.landingRow;
   StartHardDropEffect(&player);
   if (LockPiece(player)) {

@@ -6,6 +6,7 @@
 #include "input/controllers.h"
 #include "input/settings.h"
 #include "platform/platform.h"
+#include "platform/rounding.h"
 
 namespace plodix {
 
@@ -23,7 +24,7 @@ bool Held(const Keyboard* keyboard, std::int64_t code) {
 // before use, and anything that is not a number in range is never held.
 bool Held(const Keyboard* keyboard, double code) {
   if (!(code > -0.5 && code < 255.5)) return false;  // also false for NaN
-  return Held(keyboard, static_cast<std::int64_t>(std::nearbyint(code)));
+  return Held(keyboard, RoundHalfEven(code));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // players' key bindings, one integer per key; it is created with defaults on
 // the first run, read once at start-up and rewritten only by
 // SaveDisplaySettings when the player leaves the options screen.
+// Uses input/ini_text for the file's text rules, platform/files for the
+// bounded read and the crash-safe replacement, and the platform's window.
 #pragma once
 
 #include <array>
@@ -10,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/ini_text.h"  // the text rules of the file
 
 namespace plodix {
 
@@ -88,45 +92,9 @@ inline constexpr std::int64_t kMaxSettingsFileSize = 1 << 20;
 // The largest window opened when no display size is known.
 inline constexpr Resolution kLargestWindowWithoutDisplay = {7680, 4320};
 
-// How the settings file's text is stored. The game writes UTF-8 with a
-// byte-order mark; a file saved in another encoding keeps it when rewritten.
-// Eight-bit files (UTF-8 with or without the mark, or Windows-1252 without
-// it) are read byte for byte: keys, values and the signs that matter are
-// ASCII in either, and every other byte is kept as it is.
-enum class SettingsEncoding { kEightBit, kUtf16Le, kUtf16Be };
-
-// One line of the settings file. bytes and end are stored in the file's own
-// encoding; end is CR LF, LF, a lone CR, or empty on a last line without one.
-// text is what keys and values are read from: bytes itself in an eight-bit
-// file, the line in UTF-8 in a UTF-16 one.
-struct SettingsLine {
-  std::string bytes;
-  std::string end;
-  std::string text;
-};
-
-struct SettingsText {
-  SettingsEncoding encoding = SettingsEncoding::kEightBit;
-  std::string mark;  // the byte-order mark the file starts with, or empty
-  std::vector<SettingsLine> lines;
-  // A byte left over after the last whole UTF-16 code unit: kept at the end
-  // of the file, where it cannot shift the code units of lines added after it.
-  std::string tail;
-};
-
-// The file's bytes as lines; the mark, the lines' bytes and ends and the tail
-// joined again give back exactly the bytes given. A UTF-16 file is known by its
-// byte-order mark (either byte order).
-SettingsText SplitSettingsText(std::string_view bytes);
-// Whether the text reads as a settings file: at most half of its lines are
-// something other than blank lines, ";" comments, section lines or
-// "Key = Value" lines.
-bool LooksLikeSettingsText(const SettingsText& text);
-// The file with Width, Height and FullScreen set to the values given: each
-// found key's line gets the new value (keeping its indent, its key's spelling
-// and its line end), keys not found are added after the last line before any
-// section, with the line end the file already uses (CR LF in a file without
-// one). Every other line, the mark and the encoding stay byte for byte.
+// The file with Width, Height and FullScreen set to the values given (see
+// SetIniIntegers: every other line, the mark and the encoding stay byte for
+// byte).
 std::string RewriteDisplayKeys(std::string_view bytes, std::int64_t width, std::int64_t height,
                                int fullScreen);
 // The size of a window opened from a stored size: the stored one, or

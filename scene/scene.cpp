@@ -7,6 +7,7 @@
 
 #include "platform/bmp_image.h"
 #include "platform/media_file.h"
+#include "platform/rounding.h"
 
 namespace plodix {
 namespace {
@@ -23,7 +24,7 @@ SceneState& Scene() {
   return state;
 }
 
-int RoundToInt(float value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundToInt(float value) { return static_cast<int>(RoundHalfEven(value)); }
 
 std::uint8_t Channel(std::int64_t color, int shift) {
   return static_cast<std::uint8_t>((color >> shift) & 255);

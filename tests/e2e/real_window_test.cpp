@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 
 #include "game/player.h"
 #include "input/settings.h"
+#include "platform/png_write.h"
 
 // Last: Xlib defines macros such as Bool and Status.
 #include <X11/Xutil.h>
@@ -115,12 +115,7 @@ struct Shot {
       rgb[3 * i + 1] = (px[i] >> 8) & 255;
       rgb[3 * i + 2] = px[i] & 255;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kScreenW;
-    image.height = kScreenH;
-    image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    plodix::WritePngFile(path.string(), rgb.data(), kScreenW, kScreenH, 3);
   }
 };
 

@@ -1,25 +1,15 @@
 // Encodes RGBA8 pixels as a PNG in memory, for tests that need image files.
 #pragma once
 
-#include <png.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/png_write.h"
 
 namespace plodix::testing {
 
 inline std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+  return plodix::EncodePng(rgba.data(), w, h);
 }
 
 // A w x h image whose texel (x, y) is (x, y, x + y, 255).

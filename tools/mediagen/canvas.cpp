@@ -1,10 +1,10 @@
 #include "mediagen/canvas.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/png_write.h"
 
 namespace mediagen {
 
@@ -72,29 +72,8 @@ std::vector<std::uint8_t> Canvas::Bytes() const {
 }
 
 bool Canvas::WritePng(const std::string& path) const {
-  std::vector<std::uint8_t> bytes = Bytes();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 6);
-  // Only the row filters that are cheap to undo: decoding the pictures is
-  // most of the game's start-up, and Paeth costs several times more there.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
-  png_set_IHDR(png, info, w_, h_, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h_; ++y)
-    png_write_row(png, bytes.data() + static_cast<std::size_t>(y) * w_ * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  const std::vector<std::uint8_t> bytes = Bytes();
+  return plodix::WritePngFile(path, bytes.data(), w_, h_);
 }
 
 float RoundBoxDistance(float x, float y, float cx, float cy, float hw, float hh, float r) {

@@ -2,12 +2,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <nlohmann/json.hpp>
+
+#include "font/font_pack_format.h"
+#include "platform/png_write.h"
+#include "platform/utf8.h"
 
 namespace mediagen {
 
@@ -45,44 +50,13 @@ int LineHeight(const Face& face, const PackStyle& style) {
 
 std::string Utf8(char32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  plodix::AppendUtf8(&s, c);
   return s;
 }
 
-void PngToMemory(png_structp png, png_bytep data, png_size_t len) {
-  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + len);
-}
-
 std::vector<unsigned char> EncodePng(const Canvas& canvas) {
-  std::vector<unsigned char> out;
-  std::vector<std::uint8_t> bytes = canvas.Bytes();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, PngToMemory, nullptr);
-  // Filters that are cheap to undo (the game decodes the atlases at start-up).
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
-  png_set_IHDR(png, info, canvas.w(), canvas.h(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < canvas.h(); ++y)
-    png_write_row(png, bytes.data() + static_cast<std::size_t>(y) * canvas.w() * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  const std::vector<std::uint8_t> bytes = canvas.Bytes();
+  return plodix::EncodePng(bytes.data(), canvas.w(), canvas.h());
 }
 
 // Game colour value: red in bits 0-7, green 8-15, blue 16-23.
@@ -167,48 +141,63 @@ bool WriteFontPack(const std::string& path, const Face& face, int pixelSize,
       }
   }
 
+  namespace k = plodix::fontpack;
   nlohmann::ordered_json desc;
-  desc["Name"] = name;
-  desc["Size"] = pixelSize;
-  desc["Shadow"] = (style.shadowX || style.shadowY) ? 1 : 0;
-  desc["ShadowX"] = style.shadowX;
-  desc["ShadowY"] = style.shadowY;
-  desc["Color"] = GameColour(style.fillTop);
-  desc["ShadowColor"] = GameColour(style.shadowColor);
-  desc["BackGroundColor"] = 0;
-  desc["FntAlpha"] = 255;
-  desc["ShadowAlpha"] = static_cast<int>(std::lround(style.shadowColor.a * 255));
+  desc[k::kName] = name;
+  desc[k::kSize] = pixelSize;
+  desc[k::kShadow] = (style.shadowX || style.shadowY) ? 1 : 0;
+  desc[k::kShadowX] = style.shadowX;
+  desc[k::kShadowY] = style.shadowY;
+  desc[k::kColor] = GameColour(style.fillTop);
+  desc[k::kShadowColor] = GameColour(style.shadowColor);
+  desc[k::kBackGroundColor] = 0;
+  desc[k::kFntAlpha] = 255;
+  desc[k::kShadowAlpha] = static_cast<int>(std::lround(style.shadowColor.a * 255));
   std::string all;
   char32_t maxValue = 0;
   for (char32_t c : chars) {
     all += Utf8(c);
     maxValue = std::max(maxValue, c);
   }
-  desc["String"] = all;
-  desc["Height"] = height;
-  desc["Width"] = maxW;
-  desc["Flag"] = 0;
-  desc["MargeUp"] = pad;
-  desc["MargeDown"] = pad + style.shadowY;
-  desc["MargeLeft"] = pad;
-  desc["MargeRight"] = pad + style.shadowX;
-  desc["MaxValue"] = static_cast<int>(maxValue);
+  desc[k::kString] = all;
+  desc[k::kHeight] = height;
+  desc[k::kWidth] = maxW;
+  desc[k::kFlag] = 0;
+  desc[k::kMargeUp] = pad;
+  desc[k::kMargeDown] = pad + style.shadowY;
+  desc[k::kMargeLeft] = pad;
+  desc[k::kMargeRight] = pad + style.shadowX;
+  desc[k::kMaxValue] = static_cast<int>(maxValue);
   nlohmann::ordered_json chardata = nlohmann::ordered_json::object();
   for (const Cell& cell : cells)
     chardata[Utf8(cell.c)] = {
-        {"X", cell.x}, {"Y", cell.y}, {"Width", cell.width}, {"Height", height}};
-  desc["Chardata"] = chardata;
+        {k::kCharX, cell.x}, {k::kCharY, cell.y}, {k::kCharWidth, cell.width}, {k::kCharHeight, height}};
+  desc[k::kChardata] = chardata;
 
   std::string text = desc.dump(1, '\t');
-  std::vector<ArchiveEntry> entries(2);
-  entries[0].name = name + ".json";
-  entries[0].data.assign(text.begin(), text.end());
-  entries[1].name = name + ".png";
-  entries[1].data = EncodePng(atlas);
-  if (entries[1].data.empty()) return false;
+  std::vector<ArchiveEntry> entries(k::kEntryCount);
+  entries[k::kDescriptionEntry].name = name + ".json";
+  entries[k::kDescriptionEntry].data.assign(text.begin(), text.end());
+  entries[k::kAtlasEntry].name = name + ".png";
+  entries[k::kAtlasEntry].data = EncodePng(atlas);
+  if (entries[k::kAtlasEntry].data.empty()) return false;
+  // A pack the game would refuse is a failed build, not a font that silently
+  // goes missing at start-up.
+  if (static_cast<long long>(text.size()) > k::kMaxDescriptionBytes ||
+      static_cast<long long>(entries[k::kAtlasEntry].data.size()) > k::kMaxAtlasBytes) {
+    std::fprintf(stderr, "mediagen: %s is larger than a font pack may be\n", path.c_str());
+    return false;
+  }
   // The atlas is already deflated: LZMA would gain little and cost the game
   // most of a font pack's loading time, so entries are stored.
-  return Write7z(path, entries);
+  if (!Write7z(path, entries)) return false;
+  std::error_code ec;
+  const auto packBytes = std::filesystem::file_size(path, ec);
+  if (ec || static_cast<long long>(packBytes) > k::kMaxPackFileBytes) {
+    std::fprintf(stderr, "mediagen: %s is larger than a font pack may be\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool Write7z(const std::string& path, const std::vector<ArchiveEntry>& entries,
