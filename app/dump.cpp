@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "game/player.h"
 
 namespace plodix {

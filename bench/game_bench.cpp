@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "app/script.h"
 #include "effects/effects.h"
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"

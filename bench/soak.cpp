@@ -32,7 +32,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "platform/fake_platform.h"

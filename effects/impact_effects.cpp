@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "effects/effects.h"
 #include "game/player.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 // shot of a versus clear.
 #include <cstdint>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "effects/effects.h"
 #include "font/text_object.h"
 #include "game/lock.h"

@@ -1,6 +1,6 @@
 #include "game/queue.h"
 
-#include "app/media.h"
+#include "media/media.h"
 #include "game/movement.h"
 #include "platform/platform.h"
 

@@ -2,7 +2,7 @@
 // the voice, the music and the program, shown until a key is pressed.
 #include "screens/credits.h"
 
-#include "app/media.h"
+#include "media/media.h"
 #include "font/text_object.h"
 #include "input/actions.h"
 #include "platform/platform.h"

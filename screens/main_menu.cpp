@@ -7,14 +7,14 @@
 #include <array>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "font/text_object.h"
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "scene/scene.h"
-#include "screens/menu_list.h"
+#include "screens/screen_hooks.h"
+#include "effects/menu_list.h"
 
 namespace plodix {
 
@@ -97,7 +97,7 @@ int MainMenuScreen() {
         ConfirmLatch = 1;
         return 3;
       case 4:
-        ExitProgram();
+        ChooseExit();
         return 0;
       default:
         break;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
 #include "input/settings.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
 #include "platform/platform.h"

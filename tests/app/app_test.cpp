@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"

@@ -13,8 +13,9 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/state.h"
 #include "app/dump.h"
-#include "app/media.h"
+#include "media/media.h"
 #include "effects/effects.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
@@ -27,7 +28,7 @@
 #include "scene/scene.h"
 #include "screens/credits.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
+#include "effects/menu_list.h"
 #include "screens/options.h"
 #include "screens/title.h"
 #include "tween/curves.h"
@@ -111,25 +112,10 @@ class PadsInGame : public ::testing::Test {
   // The process-wide state of every part of the game, as at program start,
   // so each test starts the app afresh.
   static void ResetAll() {
-    ResetApp();
-    ResetControllers();
     // The fonts StartUp loaded live as long as the game; a test lets go of
-    // their records (the scene that draws them is reset below).
+    // their records (the scene that draws them is reset with the rest).
     for (BitmapFont* font : {LoadingFont, MainFont, ShadowFont}) delete font;
-    ResetMedia();
-    ResetDumpSections();
-    ResetTitleScreen();
-    ResetMainMenu();
-    ResetOptionsScreen();
-    ResetCreditsScreen();
-    ResetMenuList();
-    ResetEffects();
-    ResetTextObjects();
-    ResetTweens();
-    ResetCurves();
-    ResetScene();
-    ResetInput();
-    ResetSettings();
+    ResetAllState();
   }
 
   // Runs n frames of the app at 60 Hz; false once the loop would end.

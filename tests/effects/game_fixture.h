@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/media.h"
+#include "app/state.h"
 #include "effects/effects.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
@@ -20,8 +20,9 @@
 #include "platform/fake_platform.h"
 #include "scene/scene.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
+#include "effects/menu_list.h"
 #include "tween/curves.h"
+#include "media/media.h"
 #include "tween/tween.h"
 
 namespace plodix {
@@ -33,38 +34,10 @@ inline constexpr int kTestGlyphWidth = 40;
 class GameFixture : public ::testing::Test {
  protected:
   GameFixture() {
-    ResetAll();
-    RegisterCurves();
-    InitGameData();
+    ResetAllState();
     MakeMedia();
   }
-  ~GameFixture() override {
-    ResetAll();
-    ClearMediaGlobals();
-  }
-
-  static void ResetAll() {
-    ResetEffects();
-    ResetTweens();
-    ResetTextObjects();
-    ResetScene();
-    ResetInput();
-    ResetMenuList();
-    ResetMainMenu();
-    ResetCurves();
-  }
-
-  static void ClearMediaGlobals() {
-    MainLayer = nullptr;
-    MainFont = ShadowFont = LoadingFont = nullptr;
-    BackgroundSheet = GridSheet = CellSheet = EffectSheet = nullptr;
-    for (auto*& s : CellSprites) s = nullptr;
-    for (auto*& s : EffectSprites) s = nullptr;
-    ClearBarSprite = GarbageCellSprite = BackgroundSprite = BoardFrameSprite = nullptr;
-    WinnerText = LoserText = LinesValueText = LevelValueText = nullptr;
-    MenuHighlightTween = nullptr;
-    for (SoundId* s : Sounds()) *s = 0;
-  }
+  ~GameFixture() override { ResetAllState(); }
 
   static std::vector<SoundId*> Sounds() {
     return {&SoundAtk1, &SoundAtk2, &SoundBreak, &SoundDamage, &SoundDeath, &SoundDmg1,

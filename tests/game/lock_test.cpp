@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "effects/hud.h"
 #include "font/bitmap_font.h"
+#include "font/text_object.h"
 #include "game/queue.h"
 #include "rules_fixture.h"
 

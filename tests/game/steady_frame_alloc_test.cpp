@@ -8,7 +8,7 @@
 #include <new>
 
 #include "effects/game_fixture.h"
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 #include "game/player.h"
 
 #include "support/alloc_counter.h"

@@ -1,11 +1,11 @@
 // The menu list: the selected entry drawn at double size at a fixed point,
 // the other entries stacked above and below it, and a 200 ms grow/shrink
 // animation when the cursor moves.
-#include "screens/menu_list.h"
+#include "effects/menu_list.h"
 
 #include <cmath>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "input/settings.h"

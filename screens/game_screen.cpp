@@ -1,13 +1,14 @@
 // The game screen: setting up a game, one frame of it (gravity of each well,
 // each player's input, the pause and game-over menus) and leaving it.
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 
 #include <cstdint>
 #include <string>
 
-#include "app/app.h"
-#include "app/media.h"
+#include "effects/draw_game.h"
 #include "effects/effects.h"
+#include "effects/hud.h"
+#include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "game/lock.h"
 #include "game/movement.h"
@@ -15,11 +16,14 @@
 #include "game/queue.h"
 #include "input/actions.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
+#include "screens/screen_hooks.h"
 
 namespace plodix {
+
+ScreenHooks GameScreenHooks;
 
 namespace {
 
@@ -274,7 +278,7 @@ bool HandlePlayerInput(PlayerState& player) {
   auto handle = [](MenuOutcome outcome) {
     if (outcome == MenuOutcome::kExit) {
       exitChosen = true;
-      ExitProgram();
+      ChooseExit();
     }
     return outcome != MenuOutcome::kStay;
   };
@@ -357,6 +361,11 @@ bool HandlePlayerInput(PlayerState& player) {
   if (!rotateCW && !rotateACW) player.rotateLatch = 0;
   if (!menu) player.pauseLatch = 0;
   return false;
+}
+
+void ResetGameScreen() {
+  exitChosen = false;
+  pausedAt = 0;
 }
 
 }  // namespace plodix
