@@ -38,6 +38,7 @@
 #include "media/media.h"
 #include "app/script.h"
 #include "effects/effects.h"
+#include "effects/hud.h"
 #include "screens/game_screen.h"
 #include "game/lock.h"
 #include "game/movement.h"

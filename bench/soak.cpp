@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/state.h"
 #include "media/media.h"
 #include "game/player.h"
 #include "input/actions.h"
@@ -322,6 +323,7 @@ int Run(int argc, char** argv) {
     SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &recording});
   }
 
+  ResetAllState();
   bool exitChosen = false;
   SetExitHandler([&exitChosen] { exitChosen = true; });
   StartUp();

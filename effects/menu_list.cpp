@@ -14,9 +14,6 @@
 
 namespace plodix {
 
-std::int64_t MenuSelection = 0;
-std::int64_t MenuPreviousSelection = 0;
-
 namespace {
 
 constexpr float kEntryScale = 0.25f;

@@ -10,8 +10,6 @@
 
 namespace plodix {
 
-TextObject* CreditsText = nullptr;
-
 namespace {
 
 // Highest scan code that counts as a key press here.

@@ -1,11 +1,13 @@
 // Credits screen: one prepared markup text, left with any key.
 #pragma once
 
+#include "screens/screens_state.h"
+
 namespace plodix {
 
 struct TextObject;
 
-extern TextObject* CreditsText;
+inline TextObject*& CreditsText = TheScreens.creditsText;
 
 // Once at start-up, after the media and the options screen.
 void BuildCreditsText();

@@ -20,10 +20,12 @@
 #include "platform/platform.h"
 #include "screens/main_menu.h"
 #include "screens/screen_hooks.h"
+#include "screens/screens_state.h"
 
 namespace plodix {
 
 ScreenHooks GameScreenHooks;
+ScreensState TheScreens;
 
 namespace {
 
@@ -31,10 +33,10 @@ constexpr int kPauseResume = 0, kPauseRestart = 1, kPauseMainMenu = 2, kPauseExi
 constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
 
 // Set when "Exit" was chosen in this frame: the frame ends at once.
-bool exitChosen = false;
+bool& exitChosen = TheScreens.exitChosen;
 
 // Clock time at which the running game was paused.
-std::int64_t pausedAt = 0;
+std::int64_t& pausedAt = TheScreens.pausedAt;
 
 std::int64_t Now() { return Plat().clock ? Plat().clock->Milliseconds() : 0; }
 

@@ -18,11 +18,6 @@
 
 namespace plodix {
 
-std::int64_t MainMenuIndex = 0;
-TextObject* MenuDescription = nullptr;
-int MenuUpLatch = 0;
-int MenuDownLatch = 0;
-
 namespace {
 
 constexpr std::int64_t kLastEntry = 4;

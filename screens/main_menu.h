@@ -3,17 +3,19 @@
 
 #include <cstdint>
 
+#include "screens/screens_state.h"
+
 namespace plodix {
 
 struct TextObject;
 
 // Cursor, 0 to 4; kept for the whole run (the game sets it to 0 on return).
-extern std::int64_t MainMenuIndex;
+inline std::int64_t& MainMenuIndex = TheScreens.mainMenuIndex;
 // Title line plus the animated description of the selected entry; null until
 // built and after a game was started.
-extern TextObject* MenuDescription;
-extern int MenuUpLatch;
-extern int MenuDownLatch;
+inline TextObject*& MenuDescription = TheScreens.menuDescription;
+inline int& MenuUpLatch = TheScreens.menuUpLatch;
+inline int& MenuDownLatch = TheScreens.menuDownLatch;
 
 // (Re)builds MenuDescription for the current MainMenuIndex.
 void BuildMenuDescription();

@@ -16,8 +16,6 @@
 
 namespace plodix {
 
-std::int64_t TitlePhase = 0;
-std::int64_t TitlePhaseStart = 0;
 
 namespace {
 

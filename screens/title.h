@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "screens/screens_state.h"
+
 namespace plodix {
 
 // 0 before the first frame, then 1 to 8.
-extern std::int64_t TitlePhase;
+inline std::int64_t& TitlePhase = TheScreens.titlePhase;
 // Clock reading (ms) when the current phase began.
-extern std::int64_t TitlePhaseStart;
+inline std::int64_t& TitlePhaseStart = TheScreens.titlePhaseStart;
 
 // Handler of the title state: 1 when the title is over, else 0.
 int TitleScreen();
