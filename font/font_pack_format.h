@@ -1,5 +1,6 @@
 // Member names of a font pack's JSON description, shared by the loader and by
 // anything that writes packs (tests, the media generator).
+// Uses: nothing.
 #pragma once
 
 namespace plodix::fontpack {

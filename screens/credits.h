@@ -1,4 +1,6 @@
 // Credits screen: one prepared markup text, left with any key.
+// Uses: screens/screens_state.h, font (markup text), input (actions), media, scene,
+// platform.
 #pragma once
 
 #include "screens/screens_state.h"

@@ -1,4 +1,7 @@
 // Main menu: the hub between title, games, options and credits.
+// Uses: screens/screens_state.h, screens/game_screen.h (NewGame),
+// screens/screen_hooks.h ("Exit"), effects/menu_list.h, game (GameMode and the
+// entries), input (actions), font, scene, media.
 #pragma once
 
 #include <cstdint>

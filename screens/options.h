@@ -1,5 +1,6 @@
 // Options screen: window size and full screen, saved on "Back" and applied at
 // the next start.
+// Uses: font, input (actions, settings), scene, tween, media, platform.
 #pragma once
 
 #include <cstdint>

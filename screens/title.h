@@ -1,5 +1,7 @@
 // Title screen: "PLODIX 2" assembled letter by letter in the plain font, shown
 // three times, then handed over to the main menu. Escape skips it.
+// Uses: screens/screens_state.h, font, input (actions), scene, media, platform
+// (clock).
 #pragma once
 
 #include <cstdint>
