@@ -2,8 +2,8 @@
 
 #include "app/dump.h"
 #include "effects/effects.h"
-#include "game/player.h"
 #include "effects/menu_list.h"
+#include "game/player.h"
 
 namespace plodix {
 

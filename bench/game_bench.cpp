@@ -35,18 +35,18 @@
 #include <vector>
 
 #include "app/app.h"
-#include "media/media.h"
 #include "app/script.h"
 #include "effects/effects.h"
 #include "effects/hud.h"
-#include "screens/game_screen.h"
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "platform/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
+#include "screens/game_screen.h"
 
 #include "tests/support/alloc_counter.h"
 

@@ -33,9 +33,9 @@
 
 #include "app/app.h"
 #include "app/state.h"
-#include "media/media.h"
 #include "game/player.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "platform/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "screens/main_menu.h"

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "media/media.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "scene/scene.h"
-#include "effects/menu_list.h"
 
 namespace plodix {
 

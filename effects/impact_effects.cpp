@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "media/media.h"
 #include "effects/effects.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "tween/tween.h"

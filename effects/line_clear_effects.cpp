@@ -3,11 +3,11 @@
 // shot of a versus clear.
 #include <cstdint>
 
-#include "media/media.h"
 #include "effects/effects.h"
 #include "font/text_object.h"
 #include "game/lock.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "tween/tween.h"

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 

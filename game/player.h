@@ -34,7 +34,6 @@ struct PieceShape {
   std::int8_t y[4];
 };
 
-
 // The orientation a piece has when it enters the well, by piece id. Cell 0 is
 // the pivot at (0, 0). I, J, L, S and Z stand upright, T points up.
 inline constexpr PieceShape kSpawnShapes[kPieceCount] = {

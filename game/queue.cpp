@@ -1,7 +1,7 @@
 #include "game/queue.h"
 
-#include "media/media.h"
 #include "game/movement.h"
+#include "media/media.h"
 #include "platform/platform.h"
 
 namespace plodix {

@@ -7,14 +7,14 @@
 #include <array>
 #include <string_view>
 
-#include "media/media.h"
+#include "effects/menu_list.h"
 #include "font/text_object.h"
-#include "screens/game_screen.h"
 #include "game/player.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "scene/scene.h"
+#include "screens/game_screen.h"
 #include "screens/screen_hooks.h"
-#include "effects/menu_list.h"
 
 namespace plodix {
 

@@ -8,14 +8,13 @@
 #include <array>
 #include <string_view>
 
-#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
 namespace plodix {
-
 
 namespace {
 

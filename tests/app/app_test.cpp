@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
-#include "media/media.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
+#include "media/media.h"
 #include "platform/fake_platform.h"
 
 namespace plodix {

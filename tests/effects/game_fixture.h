@@ -12,17 +12,17 @@
 
 #include "app/state.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "platform/fake_platform.h"
 #include "scene/scene.h"
 #include "screens/main_menu.h"
-#include "effects/menu_list.h"
 #include "tween/curves.h"
-#include "media/media.h"
 #include "tween/tween.h"
 
 namespace plodix {

@@ -8,9 +8,9 @@
 
 #include "app/app.h"
 #include "app/dump.h"
+#include "app/game_dump.h"
 #include "effects/draw_game.h"
 #include "effects/game_fixture.h"
-#include "app/game_dump.h"
 #include "game/movement.h"
 #include "game/player.h"
 
