@@ -1,7 +1,6 @@
 #include "game/lock.h"
 
 #include <algorithm>
-#include <string>
 
 #include "game/movement.h"
 #include "game/rule_hooks.h"
