@@ -1,13 +1,15 @@
 // The data the game rules work on: the well, the seven pieces, one record per
 // player, the game's state record with its named fields, and the numbers
 // that tune the game.
-// Uses: nothing (sprites and texts are only named).
+// Uses: input/actions.h (PlayerKeys); sprites and texts are only named.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "input/actions.h"
 
 namespace plodix {
 
@@ -78,7 +80,9 @@ using Board = std::array<std::array<Cell, kGridRows>, kGridColumns>;
 
 // --- The player record -------------------------------------------------------
 
-struct PlayerState {
+// The key codes and pad slot (keyUp ... keyHold, padIndex) are the input
+// layer's PlayerKeys, so a record is handed straight to ReadActions.
+struct PlayerState : PlayerKeys {
   std::int8_t pieceX = 0;
   std::int8_t pieceY = 0;
   std::int64_t score = 0;
@@ -98,13 +102,6 @@ struct PlayerState {
   std::int64_t boardOffsetX = 0;
   std::int64_t boardOffsetY = 0;
   std::int8_t holdId = 0;
-  double keyUp = 0;
-  double keyDown = 0;
-  double keyLeft = 0;
-  double keyRight = 0;
-  double keyRotateCW = 0;
-  double keyRotateACW = 0;
-  double keyHold = 0;
   std::uint8_t clearing = 0;
   double repeatAt = 0;
   std::uint8_t shiftState = 0;
@@ -112,7 +109,6 @@ struct PlayerState {
   std::uint8_t rotateLatch = 0;
   std::uint8_t holdLatch = 0;
   std::uint8_t pauseLatch = 0;
-  std::uint8_t padIndex = 0;
   std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
   std::vector<std::uint8_t> queue;        // coming piece ids, next first
   Board board = {};

@@ -3,6 +3,7 @@
 // players' key bindings, one integer per key; it is created with defaults on
 // the first run, read once at start-up and rewritten only by
 // SaveDisplaySettings when the player leaves the options screen.
+// Uses: platform (the window).
 #pragma once
 
 #include <array>

@@ -2,6 +2,7 @@
 // set, keys and pads you press, a seeded random source, sounds that record
 // what played, a window that never closes by itself, and a render backend
 // that records every draw call's triangles.
+// Uses: platform/platform.h, platform/random.h.
 #pragma once
 
 #include <array>

@@ -2,6 +2,8 @@
 // machine. Only platform/ includes SDL; everything else talks to these
 // abstract services, reached through Plat(). Real services use SDL; the fakes
 // in platform/fake_platform.h serve tests and the scripted mode.
+// Uses: nothing; the services are interfaces filled by the SDL start-up or by
+// stand-ins.
 #pragma once
 
 #include <cstddef>

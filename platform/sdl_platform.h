@@ -2,6 +2,7 @@
 // keyboard, game controllers, sound). StartSdlPlatform brings SDL up and
 // installs the services as Plat(); the render screen opens separately, once
 // the window exists.
+// Uses: platform/platform.h, platform/random.h, platform/sdl_services.h, SDL2.
 #pragma once
 
 #include <cstdint>
