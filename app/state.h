@@ -9,20 +9,22 @@
 
 #include "effects/effects.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "screens/screens_state.h"
 
 namespace plodix {
 
-// The state records of the layers that keep one, reached from one place
+// The state records of the media, game, effects and screens layers, reached from one place
 // (tests and tools that want to look at or copy the whole game state). The
 // scene, tweens, text objects, input and the loop keep theirs inside their
 // own files and are reached through their functions.
 struct StateContext {
+  MediaData& media;
   GameData& game;
   EffectsState& effects;
   ScreensState& screens;
 };
-inline StateContext AllState() { return {TheGame, TheEffects, TheScreens}; }
+inline StateContext AllState() { return {TheMedia, TheGame, TheEffects, TheScreens}; }
 
 // Installs the hooks the lower layers call: the rules' hooks into the effects
 // and on-screen texts (InstallRuleHooks), and "Exit" of the screens into

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
+#include "app/state.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
@@ -39,11 +40,11 @@ int ReadMenu() {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetApp();
+    ResetAllState();
     SetScreenHandlers({Title, Menu, Game, Options, Credits});
     SetExitHandler([this] { ++exits; });
   }
-  void TearDown() override { ResetApp(); }
+  void TearDown() override { ResetAllState(); }
   FakePlatform fake;
   int exits = 0;
 };
