@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "app/media.h"
+#include "app/state.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
-#include "game/game_dump.h"
-#include "game/game_screen.h"
+#include "app/game_dump.h"
+#include "screens/game_screen.h"
 #include "game/player.h"
 #include "input/controllers.h"
 #include "input/settings.h"
@@ -17,7 +18,7 @@
 #include "screens/credits.h"
 #include "screens/main_menu.h"
 #include "screens/options.h"
-#include "screens/screen_dump.h"
+#include "app/screen_dump.h"
 #include "screens/title.h"
 #include "tween/curves.h"
 
@@ -49,6 +50,7 @@ ScreenHandlers DefaultScreenHandlers() {
 void SetScreenHandlers(const ScreenHandlers& handlers) { App().handlers = handlers; }
 
 bool StartUp(std::string* error) {
+  InstallLayerHooks();
   RegisterCurves();
   InitSettingsFolder();
   ResetTextEffects();  // wave, shake, blink and rainbow defaults

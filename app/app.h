@@ -1,5 +1,6 @@
 // The application frame: start-up, the top-level screen state machine, the
 // main loop and the way out of the program.
+// Uses: every layer: StartUp brings each up in order, the loop runs the screens.
 #pragma once
 
 #include <functional>

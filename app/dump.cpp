@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/media.h"
 #include "game/player.h"
+#include "media/media.h"
 
 namespace plodix {
 namespace {

@@ -1,6 +1,8 @@
 // The game state as JSON, for scripted runs and tests. The frame writes the
 // top-level state and both players' wells; other subsystems add their own
 // fields with AddDumpSection.
+// Uses: game (player records and game variables), nlohmann-json; sections
+// added by app/game_dump.h and app/screen_dump.h.
 #pragma once
 
 #include <functional>

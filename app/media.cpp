@@ -1,8 +1,5 @@
 #include "app/media.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "platform/files.h"
@@ -10,46 +7,6 @@
 #include "tween/tween.h"
 
 namespace plodix {
-
-SpriteLayer* MainLayer = nullptr;
-BitmapFont* LoadingFont = nullptr;
-BitmapFont* MainFont = nullptr;
-BitmapFont* ShadowFont = nullptr;
-
-TextureId SheetTexture = 0;
-TextureId BackgroundTexture = 0;
-TextureId GridTexture = 0;
-
-SpriteSheet* BackgroundSheet = nullptr;
-SpriteSheet* GridSheet = nullptr;
-SpriteSheet* CellSheet = nullptr;
-SpriteSheet* EffectSheet = nullptr;
-
-SpriteQuad* CellSprites[7] = {};
-SpriteQuad* EffectSprites[4] = {};
-SpriteQuad* ClearBarSprite = nullptr;
-SpriteQuad* GarbageCellSprite = nullptr;
-SpriteQuad* BackgroundSprite = nullptr;
-SpriteQuad* BoardFrameSprite = nullptr;
-
-TextObject* WinnerText = nullptr;
-TextObject* LoserText = nullptr;
-TextObject* LinesValueText = nullptr;
-TextObject* LevelValueText = nullptr;
-Tween* MenuHighlightTween = nullptr;
-
-SoundId SoundAtk1 = 0;
-SoundId SoundAtk2 = 0;
-SoundId SoundBreak = 0;
-SoundId SoundDamage = 0;
-SoundId SoundDeath = 0;
-SoundId SoundDmg1 = 0;
-SoundId SoundDmg2 = 0;
-SoundId SoundFall = 0;
-SoundId SoundMove = 0;
-SoundId SoundReady = 0;
-SoundId SoundStick = 0;
-SoundId SoundKvadex = 0;
 
 namespace {
 
@@ -64,23 +21,6 @@ SpriteQuad* CellSprite(SpriteSheet* sheet, int x, int y) {
 SoundId LoadSound(const char* name) { return LoadSoundFile(MediaPath(name)); }
 
 }  // namespace
-
-std::string MediaPath(std::string_view name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  std::error_code ec;
-  if (path.empty() || std::filesystem::exists(path, ec)) return path;
-  std::filesystem::path relative(path);
-  if (relative.is_absolute()) return path;
-  static const std::filesystem::path exeFolder = ExecutableFolder();
-  if (exeFolder.empty()) return path;
-  for (const std::filesystem::path& base : {exeFolder, exeFolder / ".." / "share" / "plodix"}) {
-    std::filesystem::path candidate = base / relative;
-    if (std::filesystem::exists(candidate, ec)) return candidate.lexically_normal().string();
-  }
-  return path;
-}
 
 void LoadMedia() {
   MainLayer = CreateSpriteLayer(0, 0, 100, 100, 0);
@@ -140,25 +80,5 @@ void LoadMedia() {
   SetSoundVolume(SoundDamage, 70);
   SetSoundVolume(SoundMove, 50);
 }
-
-void ResetMedia() {
-  MainLayer = nullptr;
-  LoadingFont = MainFont = ShadowFont = nullptr;
-  SheetTexture = BackgroundTexture = GridTexture = 0;
-  BackgroundSheet = GridSheet = CellSheet = EffectSheet = nullptr;
-  for (SpriteQuad*& quad : CellSprites) quad = nullptr;
-  for (SpriteQuad*& quad : EffectSprites) quad = nullptr;
-  ClearBarSprite = GarbageCellSprite = BackgroundSprite = BoardFrameSprite = nullptr;
-  WinnerText = LoserText = LinesValueText = LevelValueText = nullptr;
-  MenuHighlightTween = nullptr;
-  for (SoundId* sound :
-       {&SoundAtk1, &SoundAtk2, &SoundBreak, &SoundDamage, &SoundDeath, &SoundDmg1, &SoundDmg2,
-        &SoundFall, &SoundMove, &SoundReady, &SoundStick, &SoundKvadex})
-    *sound = 0;
-}
-
-void StartMusic() { LoopSound(SoundKvadex); }
-
-void StopMusic() { StopSound(SoundKvadex); }
 
 }  // namespace plodix

@@ -1,80 +1,13 @@
-// Every image, font, sprite, prepared text and sound of the game, made once
-// at start-up by LoadMedia and reached through these globals. A global stays
-// null (or 0 for sounds) when its file could not be loaded.
+// Loading the game's media: the loading screen, then every image, font pack,
+// sprite, prepared text and sound into the handles of media/media.h.
+// Uses: media (the handles it fills), platform, scene, font, tween.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "platform/platform.h"
-#include "platform/services.h"  // PlaySound and the other sound calls
+#include "media/media.h"
 
 namespace plodix {
 
-struct SpriteLayer;
-struct SpriteSheet;
-struct SpriteQuad;
-struct BitmapFont;
-struct TextObject;
-struct Tween;
-
-extern SpriteLayer* MainLayer;
-extern BitmapFont* LoadingFont;
-extern BitmapFont* MainFont;
-extern BitmapFont* ShadowFont;
-
-extern TextureId SheetTexture;
-extern TextureId BackgroundTexture;
-extern TextureId GridTexture;
-
-extern SpriteSheet* BackgroundSheet;
-extern SpriteSheet* GridSheet;
-extern SpriteSheet* CellSheet;
-extern SpriteSheet* EffectSheet;
-
-extern SpriteQuad* CellSprites[7];
-extern SpriteQuad* EffectSprites[4];
-extern SpriteQuad* ClearBarSprite;
-extern SpriteQuad* GarbageCellSprite;
-extern SpriteQuad* BackgroundSprite;
-extern SpriteQuad* BoardFrameSprite;
-
-extern TextObject* WinnerText;
-extern TextObject* LoserText;
-extern TextObject* LinesValueText;
-extern TextObject* LevelValueText;
-extern Tween* MenuHighlightTween;
-
-extern SoundId SoundAtk1;
-extern SoundId SoundAtk2;
-extern SoundId SoundBreak;
-extern SoundId SoundDamage;
-extern SoundId SoundDeath;
-extern SoundId SoundDmg1;
-extern SoundId SoundDmg2;
-extern SoundId SoundFall;
-extern SoundId SoundMove;
-extern SoundId SoundReady;
-extern SoundId SoundStick;
-extern SoundId SoundKvadex;
-
-// Shows the loading screen, then loads everything above.
+// Shows the loading screen, then loads everything in media/media.h.
 void LoadMedia();
-
-// The path to open for a media file named as the game names it
-// ("Media/Sheet.png"; a backslash counts as "/"): the name itself when it
-// exists from the current directory, else the same name beside the
-// executable, else under ../share/plodix beside it (an installed game). When
-// found nowhere the name comes back with "/" separators only.
-std::string MediaPath(std::string_view name);
-
-// Forgets every global above (null and 0 again) without freeing anything:
-// tests reset the scene, fonts, texts and tweens themselves.
-void ResetMedia();
-
-// The music (SoundKvadex) in a loop, and its end.
-void StartMusic();
-void StopMusic();
 
 }  // namespace plodix

@@ -18,6 +18,8 @@
 // runs, screenshots and dumps after its present, quit at its window event.
 // A key or button that goes down and up again within one frame counts as
 // held in that frame.
+// Uses: app/app.h (the close request), app/dump.h, platform/scripted_devices.h
+// (the scripted clock, keyboard and pads), platform/png_write.h.
 #pragma once
 
 #include <array>

@@ -35,19 +35,20 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/media.h"
 #include "app/script.h"
 #include "effects/effects.h"
-#include "game/game_screen.h"
+#include "effects/hud.h"
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"
 #include "support/fake_platform.h"
 #include "platform/files.h"
 #include "platform/png_write.h"
+#include "media/media.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_services.h"
 #include "scene/scene.h"
+#include "screens/game_screen.h"
 
 #include "tests/support/alloc_counter.h"
 

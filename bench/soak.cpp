@@ -32,11 +32,12 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/media.h"
+#include "app/state.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "support/fake_platform.h"
 #include "platform/files.h"
+#include "media/media.h"
 #include "platform/sdl_platform.h"
 #include "platform/silent_services.h"
 #include "screens/main_menu.h"
@@ -327,6 +328,7 @@ int Run(int argc, char** argv) {
                  SilentPlatform().budget});
   }
 
+  ResetAllState();
   bool exitChosen = false;
   SetExitHandler([&exitChosen] { exitChosen = true; });
   StartUp();

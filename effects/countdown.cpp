@@ -1,10 +1,10 @@
 // The start countdown: "READY ?" stretches to double width, then "GO !" snaps
 // back with a wobble while fading out; GO sets the game running and starts
 // the music.
-#include "app/media.h"
 #include "effects/effects.h"
 #include "font/bitmap_font.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "tween/tween.h"

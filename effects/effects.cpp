@@ -9,14 +9,9 @@
 
 namespace plodix {
 
-std::list<Effect> EffectList;
+EffectsState TheEffects;
 
 namespace {
-
-std::uint64_t nextSerial = 1;
-// Bumped by ClearEffects so a reaping pass notices that a finish procedure
-// emptied the list under it.
-std::uint64_t clearCount = 0;
 
 // Frees what an effect owns: its tweens and the text object of a banner whose
 // finish procedure did not run (a new game cleared it).
@@ -41,7 +36,7 @@ Effect* AppendEffect(int kind, EffectProc draw, void* arg, EffectProc finish) {
   effect.draw = draw;
   effect.arg = arg;
   effect.finish = finish;
-  effect.serial = nextSerial++;
+  effect.serial = TheEffects.nextSerial++;
   return &effect;
 }
 
@@ -82,8 +77,8 @@ void DrawEffects() {
 void ReapFinishedEffects() {
   std::vector<Effect*>& queue = FinishedOwners();
   // Effects started by finish procedures during this pass are not touched.
-  const std::uint64_t firstNew = nextSerial;
-  const std::uint64_t clears = clearCount;
+  const std::uint64_t firstNew = TheEffects.nextSerial;
+  const std::uint64_t clears = TheEffects.clearCount;
   for (std::size_t i = 0; i < queue.size(); ++i) {
     Effect* owner = queue[i];
     if (owner == nullptr || owner == HoldOwner) continue;
@@ -97,7 +92,7 @@ void ReapFinishedEffects() {
     it->mainTween = nullptr;
     it->secondTween = nullptr;
     if (it->finish) it->finish(&*it);
-    if (clearCount != clears) return;  // the finish cleared the list and the queue
+    if (TheEffects.clearCount != clears) return;  // the finish cleared the list and the queue
     ReleaseEffect(*it);
     EffectList.erase(it);
   }
@@ -122,9 +117,12 @@ void ClearEffects() {
   for (Effect& effect : EffectList) ReleaseEffect(effect);
   EffectList.clear();
   FinishedOwners().clear();
-  ++clearCount;
+  ++TheEffects.clearCount;
 }
 
-void ResetEffects() { ClearEffects(); }
+void ResetEffects() {
+  ClearEffects();
+  TheEffects.nextSerial = 1;
+}
 
 }  // namespace plodix

@@ -5,6 +5,10 @@
 // them all and then reaps those whose main tween has ended, running their
 // finish procedures, which hand control back to the game or chain the next
 // effect.
+// Uses: tween (each effect's tweens), font (banner texts), game (the player
+// records an effect works on; the line-clear finish calls the collapse, the
+// countdown and the fall of a lost well set GameState), media (sprites,
+// fonts, sounds), scene, platform (random, audio).
 #pragma once
 
 #include <cstdint>
@@ -56,8 +60,21 @@ enum EffectKind : int {
 };
 const char* EffectKindName(int kind);
 
+// The state of this layer, in one record owned by it (TheEffects).
+struct EffectsState {
+  std::list<Effect> list;  // the live effects in start order; elements never move
+  std::uint64_t nextSerial = 1;
+  // Bumped by ClearEffects so a reaping pass notices that a finish procedure
+  // emptied the list under it.
+  std::uint64_t clearCount = 0;
+  // The menu list's selection (effects/menu_list.h), shared by all lists.
+  std::int64_t menuSelection = 0;
+  std::int64_t menuPreviousSelection = 0;
+};
+extern EffectsState TheEffects;
+
 // The live effects in start order. Elements never move.
-extern std::list<Effect> EffectList;
+inline std::list<Effect>& EffectList = TheEffects.list;
 
 // Appends an effect with its procedures (the starters then start its tweens
 // and add its items).
@@ -74,7 +91,8 @@ void ResumeEffects();
 // Removes every effect without running finish procedures and empties
 // FinishedOwners.
 void ClearEffects();
-// Back to the start-up state (tests): the same as ClearEffects.
+// Back to the start-up state: ClearEffects, and the start order counted
+// from 1 again.
 void ResetEffects();
 
 // Line-clear bars over the player's clearedRows; the finish collapses them.

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/media.h"
 #include "effects/effects.h"
 #include "game/player.h"
 #include "platform/services.h"
+#include "media/media.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 

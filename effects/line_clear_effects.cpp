@@ -3,12 +3,13 @@
 // shot of a versus clear.
 #include <cstdint>
 
-#include "app/media.h"
 #include "effects/effects.h"
 #include "font/text_object.h"
 #include "game/lock.h"
 #include "game/player.h"
 #include "platform/services.h"
+#include "media/media.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 

@@ -1,5 +1,7 @@
 // Bitmap fonts: loading font packs (a 7-Zip archive holding a JSON font
 // description and a PNG glyph atlas) and drawing and measuring plain text.
+// Uses: scene (the atlas sheet and glyph quads), font/font_pack_format.h,
+// platform (textures).
 #pragma once
 
 #include <cstddef>

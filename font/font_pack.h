@@ -1,5 +1,6 @@
 // Writing font packs: the JSON description and the 7-Zip archive that holds it
 // with the glyph atlas. Used by tests and by the media generator.
+// Uses: font/bitmap_font.h, font/font_pack_format.h.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The font pack format, shared by the loader and by everything that writes
 // packs (font/font_pack.h for the tests, the media generator): a 7-Zip
 // archive whose entries come in this order, the member names of its JSON
-// description and the bounds the loader keeps. Uses nothing.
+// description and the bounds the loader keeps.
+// Uses: nothing.
 #pragma once
 
 namespace plodix::fontpack {

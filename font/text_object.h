@@ -7,6 +7,7 @@
 // Markup: words are separated by single spaces. "${name}" switches an effect
 // on (shake, wave, blink, colorblink, rainbow; the closing character may be
 // any character), "{\}" switches all effects off.
+// Uses: font/bitmap_font.h (fonts and drawing text), scene, platform.
 #pragma once
 
 #include <cstdint>

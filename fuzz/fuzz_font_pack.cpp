@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/state.h"
 #include "font/bitmap_font.h"
 #include "support/fake_platform.h"
 #include "scene/scene.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  ResetScene();
+  ResetAllState();
   SpriteLayer* layer = CreateSpriteLayer(0, 0, 100, 100, 0);
   BitmapFont* font = nullptr;
   if (input.substr(0, kSevenZip.size()) == kSevenZip) {
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RenderScene();
     FreeBitmapFont(font);
   }
-  ResetScene();
+  ResetAllState();
   if (!platform->render.textures.empty()) std::abort();  // the atlas leaked
   return 0;
 }

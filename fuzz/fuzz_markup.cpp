@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/state.h"
 #include "font/bitmap_font.h"
 #include "font/font_pack.h"
 #include "font/text_object.h"
@@ -21,12 +22,12 @@ namespace {
 
 using namespace plodix;
 
-// A 64 x 64 atlas with a glyph for every printable ASCII character and a few
-// others, 6 to 12 pixels wide and 16 high.
-BitmapFont* MakeFont(SpriteLayer* layer) {
+// A font pack with a 64 x 64 atlas and a glyph for every printable ASCII
+// character and a few others, 6 to 12 pixels wide and 16 high.
+std::vector<std::uint8_t> MakeFontPack() {
   std::vector<std::uint8_t> rgba(64 * 64 * 4, 255);
   const std::vector<std::uint8_t> png = EncodePng(rgba.data(), 64, 64);
-  if (png.empty()) return nullptr;
+  if (png.empty()) return {};
   Font f;
   f.Name = "Fuzz";
   f.Height = 16;
@@ -40,8 +41,8 @@ BitmapFont* MakeFont(SpriteLayer* layer) {
   f.String += "\xC3\xA9";  // U+00E9
   chars.push_back({"\xC3\xA9", Char{0, 0, 8, 16}});
   std::vector<std::uint8_t> pack;
-  if (!WriteFontPack(FontDescriptionJson(f, chars), png.data(), png.size(), &pack)) return nullptr;
-  return CatchBitmapFont(pack.data(), pack.size(), layer);
+  if (!WriteFontPack(FontDescriptionJson(f, chars), png.data(), png.size(), &pack)) return {};
+  return pack;
 }
 
 constexpr float kScales[] = {1.0f, 0.5f, 1.5f, 2.0f};
@@ -54,11 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p->render.keepCalls = false;  // draw calls are only counted, never kept
     return p;
   }();
-  static BitmapFont* font = [] {
-    BitmapFont* f = MakeFont(CreateSpriteLayer(0, 0, 100, 100, 0));
-    if (!f) std::abort();
-    return f;
-  }();
+  static const std::vector<std::uint8_t> pack = MakeFontPack();
   (void)platform;
   if (size == 0) return 0;
 
@@ -69,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float scale = kScales[(shape >> 6) & 3];
   std::string_view markup(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  ResetTextObjects();
+  ResetAllState();
+  BitmapFont* font =
+      CatchBitmapFont(pack.data(), pack.size(), CreateSpriteLayer(0, 0, 100, 100, 0));
+  if (!font) std::abort();
   TextObject* obj = CreateTextObject(100, 50, width, height, alignment);
   while (!markup.empty()) {
     const std::size_t nl = markup.find('\n');
@@ -88,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RenderScene();
   }
   FreeTextObject(obj);
+  FreeBitmapFont(font);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/script.h"
 #include "support/fake_platform.h"
+#include "app/state.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ bool Same(const plodix::ScriptEvent& a, const plodix::ScriptEvent& b) {
 
 // The input as a script file of the fuzzer's own.
 const std::string& WriteScriptFile(const std::uint8_t* data, std::size_t size) {
-  static const std::string path =
-      "/tmp/plodix_fuzz_script_" + std::to_string(getpid()) + ".txt";
+  static const std::string path = "/tmp/plodix_fuzz_script_" + std::to_string(getpid()) + ".txt";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
   if (size && std::fwrite(data, 1, size, f) != size) std::abort();
@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i > 0 && events[i - 1].ms > events[i].ms) std::abort();
   }
 
-  ResetApp();
+  ResetAllState();
   platform->keyboard.ReleaseAll();
   platform->pads = FakePads();
   ScriptRunner runner(std::move(events), &platform->clock, &platform->keyboard, &platform->pads);
   for (std::int64_t frame = 0; frame < 8; ++frame) runner.BeforeFrame(frame);
   // A frame late enough for every event a script of sensible times holds.
   runner.BeforeFrame(std::int64_t{1} << 40);
-  ResetApp();
+  ResetAllState();
   return 0;
 }

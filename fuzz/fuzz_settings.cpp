@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/state.h"
 #include "input/settings.h"
 #include "support/fake_platform.h"
 
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out << before;
   }
 
-  ResetSettings();
+  ResetAllState();
   SettingsFolder = folder;
   LoadSettingsAndOpenWindow();
   const auto bindings = KeyBindings;
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(entries == 1, "temporary file left");
   CheckOnlyDisplayLinesChanged(before, ReadAll(folder + "Settings.ini"));
 
-  ResetSettings();
+  ResetAllState();
   SettingsFolder = folder;
   LoadSettingsAndOpenWindow();
   Check(StoredWidth == ResolutionTable[resolution].width, "width read back");
@@ -165,6 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(FullScreenAtStart == fullScreen, "full screen read back");
   Check(KeyBindings == bindings, "key bindings kept");
   platform->window.opened = false;
-  ResetSettings();
+  ResetAllState();
   return 0;
 }

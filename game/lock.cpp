@@ -1,27 +1,15 @@
 #include "game/lock.h"
 
 #include <algorithm>
-#include <string>
 
-#include "app/media.h"
-#include "effects/effects.h"
-#include "font/bitmap_font.h"
-#include "font/text_object.h"
 #include "game/movement.h"
+#include "game/rule_hooks.h"
 #include "game/versus.h"
-#include "screens/menu_list.h"
+#include "media/media.h"
 
 namespace plodix {
 
 namespace {
-
-// A small counter display of the solo HUD (lines or level), made anew.
-TextObject* RemakeCounterText(TextObject* old, int y, std::int64_t value) {
-  FreeTextObject(old);
-  TextObject* text = CreateTextObject(300, y, 160, 60, 2);
-  if (text && MainFont) AddTextObjectText(text, MainFont, std::to_string(value), 0.33f, 255, -1);
-  return text;
-}
 
 bool PieceOverlapsSettled(const PlayerState& player) {
   for (int i = 0; i < 4; ++i) {
@@ -35,21 +23,12 @@ bool PieceOverlapsSettled(const PlayerState& player) {
 
 }  // namespace
 
+RuleHooks GameRuleHooks;
+
 void ShowGameOver(PlayerState& loser) {
-  if (GameMode == kModeVersus) {
-    PlayerState& winner = Opponent(loser);
-    if (LoserText) {
-      MoveTextObject(LoserText, static_cast<int>(loser.boardX), static_cast<int>(loser.boardY), 0);
-    }
-    if (WinnerText) {
-      MoveTextObject(WinnerText, static_cast<int>(winner.boardX), static_cast<int>(winner.boardY),
-                     0);
-    }
-  }
   GameOverMenuIndex = 0;
-  SelectMenuEntry(0, false);
   GameState = kStateFrozen;
-  StartDeathEffect(loser);
+  if (GameRuleHooks.gameOver) GameRuleHooks.gameOver(loser);
 }
 
 bool LockPiece(PlayerState& player) {
@@ -111,21 +90,21 @@ void ClearLines(PlayerState& player) {
   if (n > 0) {
     player.lines += n;
     player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
-    if (n == 4) StartKvadexBannerEffect(player);
+    if (n == 4 && GameRuleHooks.fourRowClear) GameRuleHooks.fourRowClear(player);
     if (GameMode == kModeSolo) {
-      LinesValueText = RemakeCounterText(LinesValueText, 340, player.lines);
       // The level counter stops at its largest value instead of wrapping.
-      if (player.lines / kLinesPerLevel > player.level && player.level < 255) {
+      const bool levelUp = player.lines / kLinesPerLevel > player.level && player.level < 255;
+      if (levelUp) {
         ++player.level;
-        LevelValueText = RemakeCounterText(LevelValueText, 440, player.level);
         FallInterval1 -= kLevelSpeedUp;
       }
+      if (GameRuleHooks.soloCounters) GameRuleHooks.soloCounters(player, levelUp);
     } else {
       AttackStep(player, n);
     }
     std::sort(player.clearedRows.begin(), player.clearedRows.end(),
               [](std::uint8_t a, std::uint8_t b) { return a > b; });
-    StartLineClearEffect(player);
+    if (GameRuleHooks.lineClear) GameRuleHooks.lineClear(player);
     player.clearing = 1;
   } else {
     std::sort(player.clearedRows.begin(), player.clearedRows.end(),
@@ -175,24 +154,6 @@ void CollapseClearedRows(PlayerState& player) {
     --player.pieceY;
   }
   UpdateLandingRow(player);
-}
-
-float ScoreTextScale(const std::function<int(float)>& widthAtScale) {
-  float scale = 0.7f;
-  // Bounded: a measure that never falls below the limit stops at 0.1.
-  for (int steps = 0; steps < 6 && widthAtScale(scale) >= 250; ++steps) scale -= 0.1f;
-  return scale;
-}
-
-void UpdateScoreText(PlayerState& player) {
-  const std::string digits = std::to_string(player.score);
-  const std::u16string wide(digits.begin(), digits.end());
-  const float scale = ScoreTextScale([&](float s) { return TextWidth(MainFont, wide, s); });
-  FreeTextObject(player.scoreText);
-  player.scoreText = CreateTextObject(static_cast<int>(player.boardX), 615, 260, 100, 2);
-  if (player.scoreText && ShadowFont) {
-    AddTextObjectText(player.scoreText, ShadowFont, digits, scale, 255, -1);
-  }
 }
 
 }  // namespace plodix

@@ -1,8 +1,9 @@
 // Locking a piece into the well, clearing full rows, scoring, levels, the
-// collapse after the clear animation and the score display.
+// collapse after the clear animation and the end of a lost game. What a lock
+// shows on screen goes through the hooks of game/rule_hooks.h.
+// Uses: game/player.h, game/movement.h, game/versus.h, game/rule_hooks.h,
+// media (the stick sound).
 #pragma once
-
-#include <functional>
 
 #include "game/player.h"
 
@@ -21,16 +22,9 @@ void ClearLines(PlayerState& player);
 // A falling piece that the moved cells now overlap is lifted until it is free.
 void CollapseClearedRows(PlayerState& player);
 
-// Ends the game lost by this player: in versus mode shows "LOSER" over its
-// well and "WINNER" over the other, selects the first game-over entry,
-// freezes the game and lets the well fall away.
+// Ends the game lost by this player: the first game-over entry, the game
+// frozen, then the gameOver hook (in versus mode "LOSER" over its well and
+// "WINNER" over the other, the menu selection, the well falling away).
 void ShowGameOver(PlayerState& loser);
-
-// Rebuilds scoreText from score, shrinking the text until it fits 250 px.
-void UpdateScoreText(PlayerState& player);
-
-// The scale the score is drawn at: 0.7, lowered by 0.1 while the width the
-// measure gives for the text at that scale is 250 px or more.
-float ScoreTextScale(const std::function<int(float scale)>& widthAtScale);
 
 }  // namespace plodix

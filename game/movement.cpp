@@ -1,6 +1,6 @@
 #include "game/movement.h"
 
-#include "app/media.h"
+#include "media/media.h"
 
 namespace plodix {
 

@@ -1,6 +1,7 @@
 // Where a falling piece may go: one step left, right or down, a quarter
 // turn, and how far it would fall. The falling piece is not part of the grid,
 // so every test compares the piece's cells with the settled cells.
+// Uses: game/player.h, media (the move sound).
 #pragma once
 
 #include "game/player.h"

@@ -1,11 +1,15 @@
 // The data the game rules work on: the well, the seven pieces, one record per
-// player, the few global game variables and the numbers that tune the game.
+// player, the game's state record with its named fields, and the numbers
+// that tune the game.
+// Uses: input/actions.h (PlayerKeys); sprites and texts are only named.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "input/actions.h"
 
 namespace plodix {
 
@@ -31,10 +35,6 @@ struct PieceShape {
   std::int8_t x[4];
   std::int8_t y[4];
 };
-
-// Flat pictures of the pieces for the hold box and the preview, by piece id.
-// Filled by InitGameData; play never reads them.
-extern PieceShape PieceShapes[kPieceCount];
 
 // The orientation a piece has when it enters the well, by piece id. Cell 0 is
 // the pivot at (0, 0). I, J, L, S and Z stand upright, T points up.
@@ -80,7 +80,9 @@ using Board = std::array<std::array<Cell, kGridRows>, kGridColumns>;
 
 // --- The player record -------------------------------------------------------
 
-struct PlayerState {
+// The key codes and pad slot (keyUp ... keyHold, padIndex) are the input
+// layer's PlayerKeys, so a record is handed straight to ReadActions.
+struct PlayerState : PlayerKeys {
   std::int8_t pieceX = 0;
   std::int8_t pieceY = 0;
   std::int64_t score = 0;
@@ -100,13 +102,6 @@ struct PlayerState {
   std::int64_t boardOffsetX = 0;
   std::int64_t boardOffsetY = 0;
   std::int8_t holdId = 0;
-  double keyUp = 0;
-  double keyDown = 0;
-  double keyLeft = 0;
-  double keyRight = 0;
-  double keyRotateCW = 0;
-  double keyRotateACW = 0;
-  double keyHold = 0;
   std::uint8_t clearing = 0;
   double repeatAt = 0;
   std::uint8_t shiftState = 0;
@@ -114,31 +109,60 @@ struct PlayerState {
   std::uint8_t rotateLatch = 0;
   std::uint8_t holdLatch = 0;
   std::uint8_t pauseLatch = 0;
-  std::uint8_t padIndex = 0;
   std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
   std::vector<std::uint8_t> queue;        // coming piece ids, next first
   Board board = {};
 };
 
-extern PlayerState Player1;
-extern PlayerState Player2;
+// --- The game's state -------------------------------------------------------------
+
+// Everything the rules and the game screen change, in one record owned by
+// this layer (TheGame). The game's own names for the fields follow as
+// references, so code reads Player1, GameMode, LastFall1 and so on.
+struct GameData {
+  // Flat pictures of the pieces for the hold box and the preview, by piece
+  // id. Filled by InitGameData; play never reads them.
+  PieceShape pieceShapes[kPieceCount] = {};
+  PlayerState player1;
+  PlayerState player2;
+  int gameMode = 0;                // 1 solo, 2 versus
+  int gameState = 0;               // 0 playing, 1 paused, 2 game over, 3 frozen
+  std::int64_t fallInterval1 = 0;  // gravity period, ms
+  std::int64_t fallInterval2 = 0;
+  std::int64_t lastFall1 = 0;  // clock time of the last gravity or soft-drop step
+  std::int64_t lastFall2 = 0;
+  int pauseMenuIndex = 0;     // 0..3
+  int gameOverMenuIndex = 0;  // 0..2
+  std::uint8_t bobCounter = 0;
+  std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
+  std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
+  std::vector<std::string> gameOverMenuEntries;  // "Rematch" ... "Exit"
+  std::vector<int> pieceIds;                     // 0..6, the source of every bag
+};
+
+extern GameData TheGame;
+
+inline PieceShape (&PieceShapes)[kPieceCount] = TheGame.pieceShapes;
+inline PlayerState& Player1 = TheGame.player1;
+inline PlayerState& Player2 = TheGame.player2;
+inline int& GameMode = TheGame.gameMode;
+inline int& GameState = TheGame.gameState;
+inline std::int64_t& FallInterval1 = TheGame.fallInterval1;
+inline std::int64_t& FallInterval2 = TheGame.fallInterval2;
+inline std::int64_t& LastFall1 = TheGame.lastFall1;
+inline std::int64_t& LastFall2 = TheGame.lastFall2;
+inline int& PauseMenuIndex = TheGame.pauseMenuIndex;
+inline int& GameOverMenuIndex = TheGame.gameOverMenuIndex;
+inline std::uint8_t& BobCounter = TheGame.bobCounter;
+inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
+inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
+inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;
+inline std::vector<int>& PieceIds = TheGame.pieceIds;
 
 // The other player of a versus game.
 inline PlayerState& Opponent(PlayerState& player) {
   return &player == &Player1 ? Player2 : Player1;
 }
-
-// --- Global game variables -------------------------------------------------------
-
-extern int GameMode;                // 1 solo, 2 versus
-extern int GameState;               // 0 playing, 1 paused, 2 game over, 3 frozen
-extern std::int64_t FallInterval1;  // gravity period, ms
-extern std::int64_t FallInterval2;
-extern std::int64_t LastFall1;  // clock time of the last gravity or soft-drop step
-extern std::int64_t LastFall2;
-extern int PauseMenuIndex;     // 0..3
-extern int GameOverMenuIndex;  // 0..2
-extern std::uint8_t BobCounter;
 
 constexpr int kModeSolo = 1;
 constexpr int kModeVersus = 2;
@@ -146,13 +170,6 @@ constexpr int kStatePlaying = 0;
 constexpr int kStatePaused = 1;
 constexpr int kStateGameOver = 2;
 constexpr int kStateFrozen = 3;
-
-// --- Menu entries and the bag source -----------------------------------------
-
-extern std::vector<std::string> MainMenuEntries;      // "Play solo mode" ... "Exit"
-extern std::vector<std::string> PauseMenuEntries;     // "Resume" ... "Exit"
-extern std::vector<std::string> GameOverMenuEntries;  // "Rematch" ... "Exit"
-extern std::vector<int> PieceIds;                     // 0..6, the source of every bag
 
 // --- Tuning constants ------------------------------------------------------------
 
@@ -182,9 +199,8 @@ constexpr int kGhostMinLandingRow = 4;  // ghost drawn only while landingRow is 
 constexpr int kGhostAlphaSolo = 120;
 constexpr int kGhostAlphaVersus = 150;
 
-// Start-up state of the game data: fills the menu lists, PieceIds and
-// PieceShapes, zero-fills both player records (empty lists and grid) and the
-// global game variables. Tests call it to start clean.
+// Start-up state of the game data: TheGame emptied, then the menu lists,
+// PieceIds and PieceShapes filled. ResetAllState and StartUp call it.
 void InitGameData();
 
 }  // namespace plodix

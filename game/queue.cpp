@@ -1,8 +1,9 @@
 #include "game/queue.h"
 
-#include "app/media.h"
 #include "game/movement.h"
 #include "platform/services.h"
+#include "media/media.h"
+#include "platform/platform.h"
 
 namespace plodix {
 

@@ -1,5 +1,6 @@
 // Each player's piece queue, filled with shuffled bags of all seven pieces,
 // the spawn of the next piece and the hold box.
+// Uses: game/player.h, game/movement.h, media (the cell sprites), platform (random).
 #pragma once
 
 #include "game/player.h"

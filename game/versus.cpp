@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/media.h"
-#include "effects/effects.h"
 #include "game/lock.h"
 #include "platform/services.h"
+#include "game/rule_hooks.h"
+#include "media/media.h"
+#include "platform/platform.h"
 
 namespace plodix {
 
@@ -23,7 +24,7 @@ void AttackStep(PlayerState& player, int rows) {
   const int shotX = static_cast<int>(first ? player.boardX : player.boardX + 200);
   if (player.garbageIn != 0) {
     player.garbageIn -= a;
-    StartAttackShotEffect(player, shotX, first ? 200 : -200);
+    if (GameRuleHooks.attackShot) GameRuleHooks.attackShot(player, shotX, first ? 200 : -200);
     if (player.garbageIn < 0) {
       player.attackOut += -player.garbageIn;
       player.garbageIn = 0;
@@ -34,7 +35,9 @@ void AttackStep(PlayerState& player, int rows) {
   if (player.attackOut != 0) {
     opponent.garbageIn += player.attackOut;
     player.attackOut = 0;
-    StartAttackShotEffect(player, shotX, static_cast<int>(opponent.boardX - player.boardX));
+    if (GameRuleHooks.attackShot) {
+      GameRuleHooks.attackShot(player, shotX, static_cast<int>(opponent.boardX - player.boardX));
+    }
   }
   player.comboBonus += kComboStep;
 }
@@ -66,7 +69,7 @@ void RaiseGarbage(PlayerState& player) {
                rows.end());
     for (auto& r : rows) r = static_cast<std::uint8_t>(r - k);
   }
-  StartGarbageJoltEffect(player);
+  if (GameRuleHooks.garbageJolt) GameRuleHooks.garbageJolt(player);
   player.garbageIn -= k;
   if (pushedOut) ShowGameOver(player);
 }

@@ -1,6 +1,8 @@
 // Versus attacks: each clear cancels garbage waiting against the clearing
 // player and sends the rest to the opponent; waiting garbage rises when its
 // owner locks a piece that clears nothing.
+// Uses: game/player.h, game/lock.h (a well pushed out ends the game), game/rule_hooks.h,
+// media (the garbage sprite), platform (random).
 #pragma once
 
 #include "game/player.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "game/player.h"
 #include "input/controllers.h"
 #include "input/settings.h"
 #include "platform/platform.h"
@@ -29,7 +28,7 @@ bool Held(const Keyboard* keyboard, double code) {
 
 }  // namespace
 
-ActionRecord ReadActions(const PlayerState* player, ActionRecord* into) {
+ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
   ActionRecord record = into ? *into : ActionRecord{};
   const int padIndex = player ? player->padIndex : 0;
   PadState pad;

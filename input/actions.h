@@ -1,14 +1,13 @@
 // Action input: which of the eight game actions the keyboard and a game
 // controller hold right now. A player reading uses one player's keys and
 // pad; the menu reading accepts both players' navigation keys and pad 0.
+// Uses: input/controllers.h, input/settings.h (key bindings), platform (keyboard).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace plodix {
-
-struct PlayerState;
 
 // Index of a flag in ActionRecord.
 enum class GameAction : int {
@@ -35,15 +34,30 @@ inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyQ = 16;
 inline constexpr int kKeyReturn = 28;
 
+// One player's keys as the game stores them (DirectInput scan codes kept as
+// numbers, rounded when read) and the pad slot. The game's player record
+// (PlayerState in game/player.h) is one of these, so the rules above hand
+// their records in; this layer knows nothing of them.
+struct PlayerKeys {
+  double keyUp = 0;
+  double keyDown = 0;
+  double keyLeft = 0;
+  double keyRight = 0;
+  double keyRotateCW = 0;
+  double keyRotateACW = 0;
+  double keyHold = 0;
+  std::uint8_t padIndex = 0;
+};
+
 // The latch of the screens' confirming input, shared so that a confirm held
 // across a change of screen acts only once. 0 at start.
 extern int ConfirmLatch;
 
-// Reads the held actions: player's keys and pad for a player reading, the
-// menu reading for a null player. Starts from *into when given (flags already
+// Reads the held actions: the player's keys and pad for a player reading,
+// the menu reading for null keys. Starts from *into when given (flags already
 // set stay set; the result is also stored there) or from all zeros. Only ever
 // sets flags. Takes a fresh keyboard snapshot and pad read.
-ActionRecord ReadActions(const PlayerState* player, ActionRecord* into = nullptr);
+ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into = nullptr);
 
 // Start-up state of everything in input/: settings globals, controllers and
 // ConfirmLatch.

@@ -1,5 +1,6 @@
 // Game controllers: up to four pad slots read through the platform's pad
 // service (SDL game controllers) into normalised PadState records.
+// Uses: platform (pads).
 #pragma once
 
 #include <array>

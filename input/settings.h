@@ -3,8 +3,8 @@
 // players' key bindings, one integer per key; it is created with defaults on
 // the first run, read once at start-up and rewritten only by
 // SaveDisplaySettings when the player leaves the options screen.
-// Uses input/ini_text for the file's text rules, platform/files for the
-// bounded read and the crash-safe replacement, and the platform's window.
+// Uses: input/ini_text (the file's text rules), platform/files (the bounded
+// read and the crash-safe replacement) and the platform's window.
 #pragma once
 
 #include <array>

@@ -4,7 +4,8 @@
 // (platform/sdl_platform.h); scripted runs swap in the devices of
 // platform/scripted_devices.h; tests use the fakes of tests/support/. Every
 // slot is always filled: where a service is missing the platform holds a
-// silent one (platform/silent_services.h). Uses nothing else of the game.
+// silent one (platform/silent_services.h).
+// Uses: nothing else of the game.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The game's one random source: a small, fast generator with a fixed
 // algorithm, so a seed gives the same game on every machine and library.
+// Uses: platform/platform.h.
 #pragma once
 
 #include <cstdint>

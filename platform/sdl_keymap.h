@@ -1,5 +1,6 @@
 // Translation of SDL scancodes to the DirectInput scan codes (DIK_*) that the
 // game and Settings.ini use as key codes.
+// Uses: nothing (SDL scan codes in, DirectInput codes out).
 #pragma once
 
 namespace plodix {

@@ -2,7 +2,8 @@
 // keyboard, game controllers, sound). StartSdlPlatform brings SDL up;
 // SdlPlatform() hands out the services for the caller to install (whole, or
 // with some slots swapped) with SetPlatform. The render screen opens
-// separately, once the window exists. Uses platform/platform.h.
+// separately, once the window exists.
+// Uses: platform/platform.h, platform/random.h, platform/sdl_services.h, SDL2.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The SDL implementations of the platform services. Only platform/ code and
 // its tests include this header (it brings in SDL).
+// Uses: platform/platform.h, SDL2, SDL2_mixer.
 #pragma once
 
 #include <SDL.h>

@@ -6,6 +6,7 @@
 // is one texture on a layer whose queued quads become one triangle list (one
 // draw call) per frame. Layers draw in creation order, the sheets of a layer
 // in creation order, the quads of a sheet in queue order: later over earlier.
+// Uses: platform (render backend, textures).
 #pragma once
 
 #include <cstdint>

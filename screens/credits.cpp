@@ -2,15 +2,13 @@
 // the voice, the music and the program, shown until a key is pressed.
 #include "screens/credits.h"
 
-#include "app/media.h"
 #include "font/text_object.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
 namespace plodix {
-
-TextObject* CreditsText = nullptr;
 
 namespace {
 

@@ -1,11 +1,15 @@
 // Credits screen: one prepared markup text, left with any key.
+// Uses: screens/screens_state.h, font (markup text), input (actions), media, scene,
+// platform.
 #pragma once
+
+#include "screens/screens_state.h"
 
 namespace plodix {
 
 struct TextObject;
 
-extern TextObject* CreditsText;
+inline TextObject*& CreditsText = TheScreens.creditsText;
 
 // Once at start-up, after the media and the options screen.
 void BuildCreditsText();

@@ -7,21 +7,16 @@
 #include <array>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/media.h"
+#include "effects/menu_list.h"
 #include "font/text_object.h"
-#include "game/game_screen.h"
 #include "game/player.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "scene/scene.h"
-#include "screens/menu_list.h"
+#include "screens/game_screen.h"
+#include "screens/screen_hooks.h"
 
 namespace plodix {
-
-std::int64_t MainMenuIndex = 0;
-TextObject* MenuDescription = nullptr;
-int MenuUpLatch = 0;
-int MenuDownLatch = 0;
 
 namespace {
 
@@ -97,7 +92,7 @@ int MainMenuScreen() {
         ConfirmLatch = 1;
         return 3;
       case 4:
-        ExitProgram();
+        ChooseExit();
         return 0;
       default:
         break;

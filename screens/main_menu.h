@@ -1,19 +1,24 @@
 // Main menu: the hub between title, games, options and credits.
+// Uses: screens/screens_state.h, screens/game_screen.h (NewGame),
+// screens/screen_hooks.h ("Exit"), effects/menu_list.h, game (GameMode and the
+// entries), input (actions), font, scene, media.
 #pragma once
 
 #include <cstdint>
+
+#include "screens/screens_state.h"
 
 namespace plodix {
 
 struct TextObject;
 
 // Cursor, 0 to 4; kept for the whole run (the game sets it to 0 on return).
-extern std::int64_t MainMenuIndex;
+inline std::int64_t& MainMenuIndex = TheScreens.mainMenuIndex;
 // Title line plus the animated description of the selected entry; null until
 // built and after a game was started.
-extern TextObject* MenuDescription;
-extern int MenuUpLatch;
-extern int MenuDownLatch;
+inline TextObject*& MenuDescription = TheScreens.menuDescription;
+inline int& MenuUpLatch = TheScreens.menuUpLatch;
+inline int& MenuDownLatch = TheScreens.menuDownLatch;
 
 // (Re)builds MenuDescription for the current MainMenuIndex.
 void BuildMenuDescription();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/media.h"
+#include "media/media.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
 #include "input/settings.h"
@@ -15,17 +15,6 @@
 
 namespace plodix {
 
-TextureId OptionsTexture = 0;
-SpriteSheet* OptionsSheet = nullptr;
-SpriteQuad* ResolutionSprite = nullptr;
-SpriteQuad* FullScreenSprite = nullptr;
-Tween* ResolutionSlideTween = nullptr;
-Tween* FullScreenSlideTween = nullptr;
-std::int64_t ResolutionIndex = 0;
-std::int64_t WindowedChoice = 1;
-std::int64_t OptionsCursor = 0;
-int OptionsUpLatch = 0;
-int OptionsDownLatch = 0;
 
 namespace {
 

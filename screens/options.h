@@ -1,10 +1,12 @@
 // Options screen: window size and full screen, saved on "Back" and applied at
 // the next start.
+// Uses: font, input (actions, settings), scene, tween, media, platform.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "screens/screens_state.h"
 
 namespace plodix {
 
@@ -14,21 +16,21 @@ struct Tween;
 
 // Options.png: four 320 x 100 size pictures in the top row, the full-screen
 // (x 0) and windowed (x 100) pictures of 100 x 100 below.
-extern TextureId OptionsTexture;
-extern SpriteSheet* OptionsSheet;
-extern SpriteQuad* ResolutionSprite;
-extern SpriteQuad* FullScreenSprite;
-extern Tween* ResolutionSlideTween;
-extern Tween* FullScreenSlideTween;
+inline TextureId& OptionsTexture = TheScreens.optionsTexture;
+inline SpriteSheet*& OptionsSheet = TheScreens.optionsSheet;
+inline SpriteQuad*& ResolutionSprite = TheScreens.resolutionSprite;
+inline SpriteQuad*& FullScreenSprite = TheScreens.fullScreenSprite;
+inline Tween*& ResolutionSlideTween = TheScreens.resolutionSlideTween;
+inline Tween*& FullScreenSlideTween = TheScreens.fullScreenSlideTween;
 
 // Index into ResolutionTable, 0 to 3.
-extern std::int64_t ResolutionIndex;
+inline std::int64_t& ResolutionIndex = TheScreens.resolutionIndex;
 // 1 = windowed, 0 = full screen.
-extern std::int64_t WindowedChoice;
+inline std::int64_t& WindowedChoice = TheScreens.windowedChoice;
 // 0 "Resolution", 1 "Full Screen", 2 "Back".
-extern std::int64_t OptionsCursor;
-extern int OptionsUpLatch;
-extern int OptionsDownLatch;
+inline std::int64_t& OptionsCursor = TheScreens.optionsCursor;
+inline int& OptionsUpLatch = TheScreens.optionsUpLatch;
+inline int& OptionsDownLatch = TheScreens.optionsDownLatch;
 
 // Once at start-up, after the media and the controllers.
 void SetUpOptionsScreen();

@@ -8,17 +8,14 @@
 #include <array>
 #include <string_view>
 
-#include "app/media.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
+#include "media/media.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "scene/scene.h"
 
 namespace plodix {
-
-std::int64_t TitlePhase = 0;
-std::int64_t TitlePhaseStart = 0;
 
 namespace {
 

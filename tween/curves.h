@@ -3,6 +3,7 @@
 // A curve is a pure function f(t, b, c, d): t is the elapsed time in ms, b the
 // start value, c the change (the value at the end is b + c) and d the
 // duration in ms. Arithmetic is done in double and rounded to float.
+// Uses: nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Tweens: one number animated from a start value by a change over a duration
 // along a named easing curve, measured against the platform's millisecond
 // clock. Nothing advances a tween; its value follows from the clock.
+// Uses: tween/curves.h, platform (clock).
 #pragma once
 
 #include <cstdint>

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
-#include "app/media.h"
+#include "app/state.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
 #include "support/fake_platform.h"
+#include "media/media.h"
 
 namespace plodix {
 namespace {
@@ -39,11 +40,11 @@ int ReadMenu() {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetApp();
+    ResetAllState();
     SetScreenHandlers({Title, Menu, Game, Options, Credits});
     SetExitHandler([this] { ++exits; });
   }
-  void TearDown() override { ResetApp(); }
+  void TearDown() override { ResetAllState(); }
   FakePlatform fake;
   int exits = 0;
 };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state.h"
 #include "font/bitmap_font.h"
 #include "font/font_pack.h"
 #include "font/text_object.h"
@@ -65,22 +66,12 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> ReadArchive(cons
 // A fresh process state with the fake platform installed.
 class MediaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetScene();
-    ResetTweens();
-    ResetTextObjects();
-    ResetTextEffects();
-    ResetMedia();
-    RegisterCurves();
-  }
+  void SetUp() override { ResetAllState(); }
   void TearDown() override {
     // The fonts LoadMedia made live as long as the game; a test lets go of
     // their records (the scene that draws them is reset below).
     for (BitmapFont* font : {LoadingFont, MainFont, ShadowFont}) delete font;
-    ResetMedia();
-    ResetTextObjects();
-    ResetTweens();
-    ResetScene();
+    ResetAllState();
   }
   // Decoded picture through the game's own loader: (width, height, RGBA).
   const RecordingRenderBackend::Texture* Picture(const std::string& name) {
@@ -449,10 +440,7 @@ TEST_F(DamagedMediaTest, BrokenOrMissingFilesNeverStopTheGame) {
       if (damage == 2) fs::resize_file(p, fs::file_size(p) / 2);
       if (damage == 3) std::ofstream(p, std::ios::trunc) << std::string(5000, '\x37');
     }
-    ResetScene();
-    ResetTextObjects();
-    ResetTweens();
-    ResetMedia();
+    ResetAllState();
     LoadMediaIn(dir);
     EXPECT_EQ(SheetTexture, 0u);
     EXPECT_EQ(MainFont, nullptr);

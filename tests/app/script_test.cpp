@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "support/fake_platform.h"
+#include "app/state.h"
 
 namespace plodix {
 namespace {
@@ -105,7 +106,7 @@ TEST(Script, EventsReachTheFakesInTheirFrame) {
                   "50 quit\n",
                   &ev, &error))
       << error;
-  ResetApp();
+  ResetAllState();
   FakePlatform fake;
   ScriptRunner runner(std::move(ev), &fake.clock, &fake.keyboard, &fake.pads);
 
@@ -125,19 +126,20 @@ TEST(Script, EventsReachTheFakesInTheirFrame) {
   EXPECT_EQ(s.buttons, kPadLeftShoulder);
   EXPECT_TRUE(runner.Done());
   EXPECT_EQ(RunFrame(), FrameResult::kClosed);  // the quit is this pass's close request
-  ResetApp();
+  ResetAllState();
 }
 
 TEST(Script, DownAndUpInOneFrameIsOnePress) {
   // Frame 2 runs at 33 ms, frame 3 at 50 ms.
   std::vector<ScriptEvent> ev;
   std::string error;
-  ASSERT_TRUE(ParseScript("20 key down 28\n25 key up 28\n"
-                          "21 key down 30\n22 key up 30\n23 key down 30\n"
-                          "0 pad 0 connect\n"
-                          "21 pad 0 down a\n22 pad 0 up a\n"
-                          "21 pad 0 down b\n",
-                          &ev, &error))
+  ASSERT_TRUE(
+      ParseScript("20 key down 28\n25 key up 28\n"
+                  "21 key down 30\n22 key up 30\n23 key down 30\n"
+                  "0 pad 0 connect\n"
+                  "21 pad 0 down a\n22 pad 0 up a\n"
+                  "21 pad 0 down b\n",
+                  &ev, &error))
       << error;
   FakePlatform fake;
   ScriptRunner runner(std::move(ev), &fake.clock, &fake.keyboard, &fake.pads);

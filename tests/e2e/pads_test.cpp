@@ -14,8 +14,9 @@
 
 #include "app/app.h"
 #include "app/dump.h"
-#include "app/media.h"
+#include "app/state.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
@@ -23,11 +24,11 @@
 #include "input/controllers.h"
 #include "input/settings.h"
 #include "support/fake_platform.h"
+#include "media/media.h"
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
 #include "screens/credits.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
 #include "screens/options.h"
 #include "screens/title.h"
 #include "tween/curves.h"
@@ -113,25 +114,10 @@ class PadsInGame : public ::testing::Test {
   // The process-wide state of every part of the game, as at program start,
   // so each test starts the app afresh.
   static void ResetAll() {
-    ResetApp();
-    ResetControllers();
     // The fonts StartUp loaded live as long as the game; a test lets go of
-    // their records (the scene that draws them is reset below).
+    // their records (the scene that draws them is reset with the rest).
     for (BitmapFont* font : {LoadingFont, MainFont, ShadowFont}) delete font;
-    ResetMedia();
-    ResetDumpSections();
-    ResetTitleScreen();
-    ResetMainMenu();
-    ResetOptionsScreen();
-    ResetCreditsScreen();
-    ResetMenuList();
-    ResetEffects();
-    ResetTextObjects();
-    ResetTweens();
-    ResetCurves();
-    ResetScene();
-    ResetInput();
-    ResetSettings();
+    ResetAllState();
   }
 
   // Runs n frames of the app at 60 Hz; false once the loop would end.

@@ -10,17 +10,18 @@
 #include <memory>
 #include <vector>
 
-#include "app/media.h"
+#include "app/state.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "support/fake_platform.h"
+#include "media/media.h"
 #include "scene/scene.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
 #include "tween/curves.h"
 #include "tween/tween.h"
 
@@ -33,38 +34,10 @@ inline constexpr int kTestGlyphWidth = 40;
 class GameFixture : public ::testing::Test {
  protected:
   GameFixture() {
-    ResetAll();
-    RegisterCurves();
-    InitGameData();
+    ResetAllState();
     MakeMedia();
   }
-  ~GameFixture() override {
-    ResetAll();
-    ClearMediaGlobals();
-  }
-
-  static void ResetAll() {
-    ResetEffects();
-    ResetTweens();
-    ResetTextObjects();
-    ResetScene();
-    ResetInput();
-    ResetMenuList();
-    ResetMainMenu();
-    ResetCurves();
-  }
-
-  static void ClearMediaGlobals() {
-    MainLayer = nullptr;
-    MainFont = ShadowFont = LoadingFont = nullptr;
-    BackgroundSheet = GridSheet = CellSheet = EffectSheet = nullptr;
-    for (auto*& s : CellSprites) s = nullptr;
-    for (auto*& s : EffectSprites) s = nullptr;
-    ClearBarSprite = GarbageCellSprite = BackgroundSprite = BoardFrameSprite = nullptr;
-    WinnerText = LoserText = LinesValueText = LevelValueText = nullptr;
-    MenuHighlightTween = nullptr;
-    for (SoundId* s : Sounds()) *s = 0;
-  }
+  ~GameFixture() override { ResetAllState(); }
 
   static std::vector<SoundId*> Sounds() {
     return {&SoundAtk1, &SoundAtk2, &SoundBreak, &SoundDamage, &SoundDeath, &SoundDmg1,

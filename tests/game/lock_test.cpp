@@ -3,8 +3,11 @@
 
 #include <cmath>
 
+#include "effects/hud.h"
 #include "font/bitmap_font.h"
+#include "font/text_object.h"
 #include "game/queue.h"
+#include "game/rule_hooks.h"
 #include "rules_fixture.h"
 
 namespace plodix {
@@ -108,6 +111,30 @@ TEST_F(RulesTest, ScoresLinesAndLevels) {
     EXPECT_EQ(EffectsOfKind(kEffectBanner), c.banner ? 1 : 0);
     EXPECT_EQ(c.mode == kModeSolo, LinesValueText != nullptr);
   }
+}
+
+// The rules reach the layers above only through their hooks: with none
+// installed a clearing versus lock and a top-out still count, score, attack
+// and end the game, and nothing else starts.
+TEST_F(RulesTest, RulesRunWithoutTheLayersAbove) {
+  GameRuleHooks = RuleHooks{};
+  GameMode = kModeVersus;
+  Player1.garbageIn = 1;
+  for (int r = 19; r <= 22; ++r) FillRow(Player1, r, {0});
+  Place(Player1, kPieceI, 0, 21);
+  ASSERT_TRUE(LockPiece(Player1));
+  ClearLines(Player1);
+  EXPECT_EQ(Player1.lines, 4);
+  EXPECT_EQ(Player1.score, 1200);
+  EXPECT_EQ(Player1.clearing, 1);
+  EXPECT_EQ(Player2.garbageIn, 3);
+  CollapseClearedRows(Player1);
+  EXPECT_EQ(Player1.clearing, 0);
+  FillRow(Player2, 2, {4, 5});
+  Place(Player2, kPieceO, 4, 2);
+  EXPECT_FALSE(LockPiece(Player2));
+  EXPECT_EQ(GameState, kStateFrozen);
+  EXPECT_TRUE(EffectList.empty());
 }
 
 TEST_F(RulesTest, ALockThatClearsNothingEndsTheCombo) {

@@ -1,6 +1,7 @@
-// A clean game for rule tests: seeded fakes, start-up game data, no effects,
-// tweens or text objects, and cell sprites that are real quads (the rules
-// only compare them; effects may read them).
+// A clean game for rule tests: seeded fakes, the whole process state reset
+// (start-up game data, no effects, tweens or text objects, the rules' hooks
+// installed), and cell sprites that are real quads (the rules only compare
+// them; effects may read them).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,26 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/media.h"
+#include "app/state.h"
 #include "effects/effects.h"
-#include "font/text_object.h"
 #include "game/player.h"
 #include "support/fake_platform.h"
+#include "media/media.h"
 #include "scene/scene.h"
-#include "screens/menu_list.h"
-#include "tween/tween.h"
 
 namespace plodix {
 
 class RulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitGameData();
-    ResetEffects();
-    ResetTweens();
-    ResetTextObjects();
-    ResetMenuList();
-    LinesValueText = LevelValueText = WinnerText = LoserText = nullptr;
+    ResetAllState();
     for (int i = 0; i < kPieceCount; ++i) CellSprites[i] = &pieceQuads_[i];
     GarbageCellSprite = &garbageQuad_;
     SoundMove = kMoveSound;
@@ -41,16 +35,7 @@ class RulesTest : public ::testing::Test {
     Player2.boardX = kVersusBoardX2;
     Player1.boardY = Player2.boardY = kBoardY;
   }
-  void TearDown() override {
-    ResetEffects();
-    ResetTweens();
-    ResetTextObjects();
-    for (auto& s : CellSprites) s = nullptr;
-    GarbageCellSprite = nullptr;
-    SoundMove = SoundStick = 0;
-    LinesValueText = LevelValueText = WinnerText = LoserText = nullptr;
-    InitGameData();
-  }
+  void TearDown() override { ResetAllState(); }
 
   // Makes id the falling piece of player 1 with its spawn cells at (x, y).
   static void Place(PlayerState& p, int id, int x, int y) {

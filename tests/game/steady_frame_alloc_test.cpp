@@ -8,9 +8,8 @@
 #include <new>
 
 #include "effects/game_fixture.h"
-#include "game/game_screen.h"
 #include "game/player.h"
-
+#include "screens/game_screen.h"
 #include "support/alloc_counter.h"
 
 namespace plodix {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/player.h"
 #include "input/controllers.h"
 #include "input/settings.h"
 #include "platform/silent_services.h"
@@ -147,7 +146,7 @@ TEST_F(InputTest, ReadActions) {
       {"menu: escape does nothing", {1}, false, {}, false, none, none},
   };
   InitControllers();
-  PlayerState player;
+  PlayerKeys player;
   player.padIndex = 1;
   player.keyUp = 200;
   player.keyDown = 208;
@@ -179,7 +178,7 @@ TEST_F(InputTest, ReadActions) {
 
 TEST_F(InputTest, KeyCodesOutsideTheKeyboardAreNeverHeld) {
   platform_.keyboard.down.fill(true);  // every key is down
-  PlayerState player;
+  PlayerKeys player;
   player.keyUp = 300;
   player.keyDown = -1;
   player.keyLeft = 4294967297.0;  // would be code 1 if it wrapped

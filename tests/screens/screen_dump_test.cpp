@@ -1,4 +1,4 @@
-#include "screens/screen_dump.h"
+#include "app/screen_dump.h"
 
 #include "screens_fixture.h"
 

@@ -14,18 +14,19 @@
 
 #include "app/app.h"
 #include "app/dump.h"
-#include "app/media.h"
+#include "app/state.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "support/fake_platform.h"
+#include "media/media.h"
 #include "scene/scene.h"
 #include "screens/credits.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
 #include "screens/options.h"
 #include "screens/title.h"
 #include "tween/curves.h"
@@ -67,21 +68,7 @@ inline char16_t GlyphChar(const SpriteQuad& q) {
 class ScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetScene();
-    ResetTweens();
-    ResetCurves();
-    RegisterCurves();
-    ResetTextObjects();
-    ResetEffects();
-    ResetInput();
-    ResetSettings();
-    ResetApp();
-    ResetMenuList();
-    ResetTitleScreen();
-    ResetMainMenu();
-    ResetOptionsScreen();
-    ResetCreditsScreen();
-    InitGameData();
+    ResetAllState();
     // Settings go to a folder of this test, never the user's.
     folder = std::filesystem::path(::testing::TempDir()) /
              ("plodix_screens_" + std::to_string(::getpid()));
@@ -98,21 +85,10 @@ class ScreensTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetExitHandler({});
+    // The fonts are this fixture's own; everything else is the process state.
     FreeBitmapFont(LoadingFont);
     FreeBitmapFont(MainFont);
-    LoadingFont = MainFont = ShadowFont = nullptr;
-    MenuHighlightTween = nullptr;
-    LinesValueText = LevelValueText = nullptr;
-    ResetTextObjects();
-    ResetMainMenu();
-    ResetCreditsScreen();
-    ResetOptionsScreen();
-    ResetEffects();
-    ResetTweens();
-    ResetScene();
-    MainLayer = nullptr;
-    ResetSettings();
+    ResetAllState();
     std::filesystem::remove_all(folder);
   }
 

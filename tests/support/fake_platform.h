@@ -4,6 +4,7 @@
 // seeded random source, sounds that record what played, a window that never
 // closes by itself, and a render backend that records every draw call's
 // triangles.
+// Uses: platform/platform.h, platform/scripted_devices.h, platform/random.h.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The front end's part of the scripted mode's state dump.
+// Uses: app/dump.h, screens (title, main menu, options), input (settings).
 #pragma once
 
 namespace plodix {

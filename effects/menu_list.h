@@ -1,12 +1,16 @@
 // The vertical menu list of the main, pause and game-over menus: the selected
 // entry is drawn at double size at a fixed point while the list slides around
 // it, growing and shrinking over MenuHighlightTween when the cursor moves.
-// One selection is shared by all lists.
+// One selection is shared by all lists (kept in TheEffects).
+// Uses: effects/effects.h (the state record), media (fonts, the highlight
+// tween), font, scene, tween, input/settings.h (RestartNeeded).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "effects/effects.h"
 
 namespace plodix {
 
@@ -15,8 +19,8 @@ namespace plodix {
 // game/player.h).
 using MenuList = std::vector<std::string>;
 
-extern std::int64_t MenuSelection;
-extern std::int64_t MenuPreviousSelection;
+inline std::int64_t& MenuSelection = TheEffects.menuSelection;
+inline std::int64_t& MenuPreviousSelection = TheEffects.menuPreviousSelection;
 
 // Selects an entry; with animate the change grows in over MenuHighlightTween.
 void SelectMenuEntry(std::int64_t index, bool animate);

@@ -1,9 +1,9 @@
-#include "game/game_dump.h"
+#include "app/game_dump.h"
 
 #include "app/dump.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "game/player.h"
-#include "screens/menu_list.h"
 
 namespace plodix {
 

@@ -1,6 +1,6 @@
 // The game screen driven as a player would: fake clock, fake keys, and the
 // frames it draws read back from the recording render backend.
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 
 #include "app/app.h"
 #include "app/dump.h"
+#include "app/game_dump.h"
+#include "effects/draw_game.h"
 #include "effects/game_fixture.h"
-#include "game/game_dump.h"
 #include "game/movement.h"
 #include "game/player.h"
 

@@ -1,13 +1,14 @@
 // The game screen: setting up a game, one frame of it (gravity of each well,
 // each player's input, the pause and game-over menus) and leaving it.
-#include "game/game_screen.h"
+#include "screens/game_screen.h"
 
 #include <cstdint>
 #include <string>
 
-#include "app/app.h"
-#include "app/media.h"
+#include "effects/draw_game.h"
 #include "effects/effects.h"
+#include "effects/hud.h"
+#include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "game/lock.h"
 #include "game/movement.h"
@@ -15,11 +16,16 @@
 #include "game/queue.h"
 #include "input/actions.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "platform/services.h"
 #include "screens/main_menu.h"
-#include "screens/menu_list.h"
+#include "screens/screen_hooks.h"
+#include "screens/screens_state.h"
 
 namespace plodix {
+
+ScreenHooks GameScreenHooks;
+ScreensState TheScreens;
 
 namespace {
 
@@ -27,10 +33,10 @@ constexpr int kPauseResume = 0, kPauseRestart = 1, kPauseMainMenu = 2, kPauseExi
 constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
 
 // Set when "Exit" was chosen in this frame: the frame ends at once.
-bool exitChosen = false;
+bool& exitChosen = TheScreens.exitChosen;
 
 // Clock time at which the running game was paused.
-std::int64_t pausedAt = 0;
+std::int64_t& pausedAt = TheScreens.pausedAt;
 
 void ClearGrid(PlayerState& player) {
   for (auto& column : player.board) {
@@ -269,7 +275,7 @@ bool HandlePlayerInput(PlayerState& player) {
   auto handle = [](MenuOutcome outcome) {
     if (outcome == MenuOutcome::kExit) {
       exitChosen = true;
-      ExitProgram();
+      ChooseExit();
     }
     return outcome != MenuOutcome::kStay;
   };
@@ -352,6 +358,11 @@ bool HandlePlayerInput(PlayerState& player) {
   if (!rotateCW && !rotateACW) player.rotateLatch = 0;
   if (!menu) player.pauseLatch = 0;
   return false;
+}
+
+void ResetGameScreen() {
+  exitChosen = false;
+  pausedAt = 0;
 }
 
 }  // namespace plodix

@@ -1,4 +1,6 @@
 // The game screen's part of the scripted mode's state dump.
+// Uses: app/dump.h, game (player records and game variables), effects (the list
+// and the menu selection).
 #pragma once
 
 namespace plodix {

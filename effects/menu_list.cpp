@@ -1,21 +1,18 @@
 // The menu list: the selected entry drawn at double size at a fixed point,
 // the other entries stacked above and below it, and a 200 ms grow/shrink
 // animation when the cursor moves.
-#include "screens/menu_list.h"
+#include "effects/menu_list.h"
 
 #include <cmath>
 
-#include "app/media.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
 
 namespace plodix {
-
-std::int64_t MenuSelection = 0;
-std::int64_t MenuPreviousSelection = 0;
 
 namespace {
 

@@ -1,17 +1,18 @@
 // Drawing one frame of the game screen: background, wells with their cells,
 // falling piece and ghost, hold box, preview, garbage meter, scores, the
 // running effects, the solo counters and the pause or game-over overlay.
+#include "effects/draw_game.h"
+
 #include <cmath>
 #include <numbers>
 
-#include "app/media.h"
 #include "effects/effects.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
-#include "game/game_screen.h"
 #include "game/player.h"
+#include "media/media.h"
 #include "scene/scene.h"
-#include "screens/menu_list.h"
 
 namespace plodix {
 

@@ -1,0 +1,60 @@
+#include "app/state.h"
+
+#include "app/app.h"
+#include "app/dump.h"
+#include "effects/effects.h"
+#include "effects/hud.h"
+#include "effects/menu_list.h"
+#include "font/text_object.h"
+#include "game/player.h"
+#include "input/actions.h"
+#include "media/media.h"
+#include "scene/scene.h"
+#include "screens/credits.h"
+#include "screens/game_screen.h"
+#include "screens/main_menu.h"
+#include "screens/options.h"
+#include "screens/screen_hooks.h"
+#include "screens/title.h"
+#include "tween/curves.h"
+#include "tween/tween.h"
+
+namespace plodix {
+
+void InstallLayerHooks() {
+  InstallRuleHooks();
+  GameScreenHooks.exitProgram = ExitProgram;
+}
+
+void ResetAllState() {
+  // app
+  ResetApp();
+  ResetDumpSections();
+  // screens
+  ResetGameScreen();
+  ResetTitleScreen();
+  ResetMainMenu();
+  ResetOptionsScreen();
+  ResetCreditsScreen();
+  // effects and on-screen texts
+  ResetMenuList();
+  ResetEffects();
+  // game rules
+  InitGameData();
+  // media handles
+  ResetMedia();
+  // input
+  ResetInput();
+  // font, tween, scene
+  ResetTextObjects();
+  ResetTextEffects();
+  ResetTweens();
+  ResetCurves();
+  ResetScene();
+  // Start-up data that needs no files or devices.
+  RegisterCurves();
+  InitGameData();
+  InstallLayerHooks();
+}
+
+}  // namespace plodix

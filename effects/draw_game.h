@@ -1,0 +1,14 @@
+// Drawing one frame of the game screen: background, wells with their cells,
+// falling piece and ghost, hold box, preview, garbage meter, scores, the
+// running effects (drawn, then the finished ones reaped), the solo counters
+// and the pause or game-over overlay; then the scene is rendered.
+// Uses: game (player records and game variables), effects (the list and
+// menu list), font, scene, media.
+#pragma once
+
+namespace plodix {
+
+// Draws one whole frame of the game screen and renders it.
+void DrawGame();
+
+}  // namespace plodix

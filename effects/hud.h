@@ -1,0 +1,34 @@
+// The game's on-screen texts: each player's score, the solo line and level
+// counters and the game-over display; and the wiring of the rules' hooks to
+// the effects and these texts.
+// Uses: game (PlayerState, the rule hooks), effects, font (text objects),
+// media (fonts and prepared texts), effects/menu_list.h (the selection).
+#pragma once
+
+#include <functional>
+
+#include "game/player.h"
+
+namespace plodix {
+
+// Rebuilds scoreText from score, shrinking the text until it fits 250 px.
+void UpdateScoreText(PlayerState& player);
+
+// The scale the score is drawn at: 0.7, lowered by 0.1 while the width the
+// measure gives for the text at that scale is 250 px or more.
+float ScoreTextScale(const std::function<int(float scale)>& widthAtScale);
+
+// Remakes the solo counters after a clear: the lines, and the level when
+// levelUp.
+void UpdateSoloCounters(PlayerState& player, bool levelUp);
+
+// What a lost game shows: in versus mode "LOSER" over the loser's well and
+// "WINNER" over the other, the first game-over entry selected, and the lost
+// well falling away.
+void ShowGameOverDisplay(PlayerState& loser);
+
+// Installs the rules' hooks (game/rule_hooks.h): clears, banners, attack
+// shots, the garbage jolt, the solo counters and the game-over display.
+void InstallRuleHooks();
+
+}  // namespace plodix

@@ -1,0 +1,35 @@
+#include "media/media.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace plodix {
+
+MediaData TheMedia;
+
+std::string MediaPath(std::string_view name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::error_code ec;
+  if (path.empty() || std::filesystem::exists(path, ec)) return path;
+  std::filesystem::path relative(path);
+  if (relative.is_absolute()) return path;
+  static const std::filesystem::path exeFolder = ExecutableFolder();
+  if (exeFolder.empty()) return path;
+  for (const std::filesystem::path& base : {exeFolder, exeFolder / ".." / "share" / "plodix"}) {
+    std::filesystem::path candidate = base / relative;
+    if (std::filesystem::exists(candidate, ec)) return candidate.lexically_normal().string();
+  }
+  return path;
+}
+
+void ResetMedia() { TheMedia = MediaData{}; }
+
+void StartMusic() { LoopSound(SoundKvadex); }
+
+void StopMusic() { StopSound(SoundKvadex); }
+
+}  // namespace plodix

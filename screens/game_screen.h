@@ -1,0 +1,24 @@
+// The game screen: setting up a game in solo or versus mode and one frame of
+// it (gravity, each player's input, the pause and game-over menus), drawn by
+// DrawGame.
+// Uses: game (rules and records), effects (list, texts, DrawGame, menu
+// list), input (actions, key bindings), media, platform (clock, audio),
+// screens/main_menu.h and screens/screen_hooks.h ("Exit").
+#pragma once
+
+namespace plodix {
+
+struct PlayerState;
+
+// Prepares a game for the current GameMode and starts the countdown.
+void NewGame();
+// One frame of the game: 1 when the player chose "Main menu", 0 to stay (the
+// main loop's handler form).
+int GameScreen();
+// Reads and applies one player's actions for this frame; true on "Main menu".
+bool HandlePlayerInput(PlayerState& player);
+
+// Start-up state of the screen's own variables (no exit chosen, no pause).
+void ResetGameScreen();
+
+}  // namespace plodix

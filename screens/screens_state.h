@@ -1,0 +1,51 @@
+// The state of the screens layer, in one record owned by it (TheScreens):
+// the title's phase, the main menu's cursor, latches and description, the
+// options screen's objects and choices, the credits text and the game
+// screen's own variables. Each screen's header
+// names its fields with the game's names (TitlePhase, MainMenuIndex, ...).
+// Uses: platform (texture ids); sprites, texts and tweens are only named.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace plodix {
+
+struct TextObject;
+struct SpriteSheet;
+struct SpriteQuad;
+struct Tween;
+
+struct ScreensState {
+  // Title: 0 before the first frame, then 1 to 8; clock time the phase began.
+  std::int64_t titlePhase = 0;
+  std::int64_t titlePhaseStart = 0;
+  // Main menu.
+  std::int64_t mainMenuIndex = 0;
+  TextObject* menuDescription = nullptr;
+  int menuUpLatch = 0;
+  int menuDownLatch = 0;
+  // Credits.
+  TextObject* creditsText = nullptr;
+  // Options: the screen's picture, sprites and slides, the choices and
+  // the cursor.
+  TextureId optionsTexture = 0;
+  SpriteSheet* optionsSheet = nullptr;
+  SpriteQuad* resolutionSprite = nullptr;
+  SpriteQuad* fullScreenSprite = nullptr;
+  Tween* resolutionSlideTween = nullptr;
+  Tween* fullScreenSlideTween = nullptr;
+  std::int64_t resolutionIndex = 0;
+  std::int64_t windowedChoice = 1;
+  std::int64_t optionsCursor = 0;
+  int optionsUpLatch = 0;
+  int optionsDownLatch = 0;
+  // Game screen: "Exit" chosen in this frame; clock time the game was paused.
+  bool exitChosen = false;
+  std::int64_t pausedAt = 0;
+};
+
+extern ScreensState TheScreens;
+
+}  // namespace plodix
