@@ -37,11 +37,12 @@ nlohmann::json PlayOnce(std::vector<ScriptEvent> events) {
   FakeKeyboard keyboard;
   FakePads pads;
   SeededRandom random(3);
-  Platform& p = Plat();
+  Platform p = SdlPlatform();
   p.clock = &clock;
   p.keyboard = &keyboard;
   p.pads = &pads;
   p.random = &random;
+  SetPlatform(p);
   ScriptRunner runner(std::move(events), &clock, &keyboard, &pads);
   SetExitHandler([] {});
   StartUp();
