@@ -141,10 +141,7 @@ int main(int argc, char** argv) {
   SeededRandom random(options.sdl.seedGiven ? options.sdl.seed : 1);
   std::unique_ptr<ScriptRunner> runner;
   if (scripted) {
-    platform.clock = &clock;
-    platform.keyboard = &keyboard;
-    platform.pads = &pads;
-    platform.random = &random;
+    platform = WithScriptedInput(platform, &clock, &keyboard, &pads, &random);
     runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
   }
   SetPlatform(platform);

@@ -316,12 +316,7 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "soak: the video system could not start\n");
       return 1;
     }
-    Platform p = SdlPlatform();
-    p.clock = &clock;
-    p.keyboard = &keyboard;
-    p.pads = &pads;
-    p.random = &random;
-    SetPlatform(p);
+    SetPlatform(WithScriptedInput(SdlPlatform(), &clock, &keyboard, &pads, &random));
   } else {
     // No limit on decoded media, as in the silent platform.
     SetPlatform({&clock, &random, &keyboard, &pads, &audio, &window, &recording,

@@ -44,4 +44,15 @@ class ScriptedPads : public Pads {
   std::array<PadState, 4> state{};
 };
 
+// The platform of a scripted run: base (the SDL window, renderer and sound)
+// with its clock, keyboard, pads and random source replaced by these.
+inline Platform WithScriptedInput(Platform base, ScriptedClock* clock, ScriptedKeyboard* keyboard,
+                                  ScriptedPads* pads, Random* random) {
+  base.clock = clock;
+  base.keyboard = keyboard;
+  base.pads = pads;
+  base.random = random;
+  return base;
+}
+
 }  // namespace plodix

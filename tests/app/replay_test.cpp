@@ -37,12 +37,7 @@ nlohmann::json PlayOnce(std::vector<ScriptEvent> events) {
   FakeKeyboard keyboard;
   FakePads pads;
   SeededRandom random(3);
-  Platform p = SdlPlatform();
-  p.clock = &clock;
-  p.keyboard = &keyboard;
-  p.pads = &pads;
-  p.random = &random;
-  SetPlatform(p);
+  SetPlatform(WithScriptedInput(SdlPlatform(), &clock, &keyboard, &pads, &random));
   ScriptRunner runner(std::move(events), &clock, &keyboard, &pads);
   SetExitHandler([] {});
   StartUp();
