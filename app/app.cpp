@@ -9,6 +9,7 @@
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "app/game_dump.h"
+#include "game/action_feed.h"
 #include "screens/game_screen.h"
 #include "game/player.h"
 #include "input/controllers.h"
@@ -137,6 +138,8 @@ void RequestClose() { App().closePending = true; }
 void Shutdown() {
   if (App().shutDown) return;
   App().shutDown = true;
+  // A game still running when the program ends is left like any other.
+  RunActionFeedsLeaveGame();
   ResetControllers();
   StopSdlPlatform();
 }

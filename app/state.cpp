@@ -6,6 +6,7 @@
 #include "effects/hud.h"
 #include "effects/menu_list.h"
 #include "font/text_object.h"
+#include "game/action_feed.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "media/media.h"
@@ -41,6 +42,7 @@ void ResetAllState() {
   ResetEffects();
   // game rules
   InitGameData();
+  ClearActionFeeds();
   // media handles
   ResetMedia();
   // input

@@ -41,6 +41,7 @@ std::int64_t StoredWidth = 1280;
 std::int64_t StoredHeight = 720;
 int FullScreenAtStart = 0;
 int RestartNeeded = 0;
+GameSettings Prefs;
 
 namespace {
 
@@ -168,6 +169,7 @@ bool LoadSettingsAndOpenWindow() {
     const SettingsKey& key = kSettingsKeys[3 + i];
     KeyBindings[i] = ReadIniInteger(lines, key.name, key.defaultValue);
   }
+  Prefs = ReadGameSettings(lines);
 
   Window* window = Plat().window;
   int w = kDefaultWidth, h = kDefaultHeight;
@@ -234,7 +236,17 @@ bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
   return true;
 }
 
+GameSettings ReadGameSettings(const std::vector<SettingsLine>& lines) {
+  GameSettings settings;
+  for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+    const std::int64_t value = ReadIniInteger(lines, key.name, key.defaultValue);
+    settings.*key.field = static_cast<int>(std::clamp<std::int64_t>(value, key.minValue, key.maxValue));
+  }
+  return settings;
+}
+
 void ResetSettings() {
+  Prefs = GameSettings{};
   SettingsFolder.clear();
   KeyBindings = DefaultBindings();
   StoredWidth = kDefaultWidth;

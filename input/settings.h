@@ -85,6 +85,34 @@ inline constexpr std::array<SettingsKey, 17> kSettingsKeys = {{
     {"P2Hold", 73},
 }};
 
+// Player settings beyond the display and the keys. None of them is in the
+// first-run file: each key is written only once a player changes it from its
+// default, and a value set by hand is read at start-up, clamped to its range.
+struct GameSettings {
+  int musicVolume = 100;     // MusicVolume, 0-100 % of the music's own volume
+  int effectsVolume = 100;   // EffectsVolume, 0-100 % of each effect's own volume
+  int repeatDelay = 300;     // RepeatDelay, ms from a sideways press to the first repeat
+  int repeatInterval = 100;  // RepeatInterval, ms between later repeats
+  int handling = 0;          // Handling: 0 as designed, 1 modern
+};
+extern GameSettings Prefs;
+
+// The file's key of each player setting, its default and its range.
+struct OptionalSettingsKey {
+  const char* name;
+  int GameSettings::*field;
+  int defaultValue;
+  int minValue;
+  int maxValue;
+};
+inline constexpr std::array<OptionalSettingsKey, 5> kOptionalSettingsKeys = {{
+    {"MusicVolume", &GameSettings::musicVolume, 100, 0, 100},
+    {"EffectsVolume", &GameSettings::effectsVolume, 100, 0, 100},
+    {"RepeatDelay", &GameSettings::repeatDelay, 300, 0, 1000},
+    {"RepeatInterval", &GameSettings::repeatInterval, 100, 0, 500},
+    {"Handling", &GameSettings::handling, 0, 0, 1},
+}};
+
 // How much of the settings file is read. Of a bigger file only the lines
 // within this bound are read, and the file is never rewritten.
 inline constexpr std::int64_t kMaxSettingsFileSize = 1 << 20;
@@ -129,8 +157,12 @@ int ResolutionIndexOf(std::int64_t width);
 // be written. RestartNeeded is then left as it was.
 [[nodiscard]] bool SaveDisplaySettings(int resolutionIndex, int fullScreen);
 
+// The player settings read from the file's lines: each key found is clamped
+// to its range, each missing one takes its default.
+GameSettings ReadGameSettings(const std::vector<SettingsLine>& lines);
+
 // Start-up state of the settings globals (SettingsFolder emptied, defaults in
-// memory, RestartNeeded 0).
+// memory, Prefs at their defaults, RestartNeeded 0).
 void ResetSettings();
 
 }  // namespace plodix

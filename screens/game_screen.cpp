@@ -10,6 +10,7 @@
 #include "effects/hud.h"
 #include "effects/menu_list.h"
 #include "font/text_object.h"
+#include "game/action_feed.h"
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"
@@ -227,6 +228,7 @@ void NewGame() {
   }
   CopyKeys(Player1, kP1Up);
   CopyKeys(Player2, kP2Up);
+  RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(player->scoreText);
     player->scoreText = CreateTextObject(static_cast<int>(player->boardX), 620, 260, 100, 2);
@@ -236,31 +238,51 @@ void NewGame() {
   PlaySound(SoundReady);
 }
 
+FrameActions ReadFrameActions() {
+  FrameActions frame;
+  // A solo game is driven by both key sets and both pads together.
+  ReadActions(&Player1, &frame.player[0]);
+  if (GameMode == kModeSolo) {
+    ReadActions(&Player2, &frame.player[0]);
+  } else {
+    ReadActions(&Player2, &frame.player[1]);
+  }
+  return frame;
+}
+
 int GameScreen() {
   exitChosen = false;
+  FrameActions frame = ReadFrameActions();
+  RunActionFeeds(NowMs(), frame);
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
   }
-  if (HandlePlayerInput(Player1)) {
+  if (HandlePlayerActions(Player1, frame.player[0])) {
     StopMusic();
+    RunActionFeedsLeaveGame();
     return 1;
   }
-  if (exitChosen) return 0;
+  if (exitChosen) {
+    RunActionFeedsLeaveGame();
+    return 0;
+  }
   if (GameMode == kModeVersus) {
-    if (HandlePlayerInput(Player2)) {
+    if (HandlePlayerActions(Player2, frame.player[1])) {
       StopMusic();
+      RunActionFeedsLeaveGame();
       return 1;
     }
-    if (exitChosen) return 0;
+    if (exitChosen) {
+      RunActionFeedsLeaveGame();
+      return 0;
+    }
   }
   DrawGame();
   return 0;
 }
 
-bool HandlePlayerInput(PlayerState& player) {
-  ActionRecord actions = ReadActions(&player);
-  if (GameMode == kModeSolo) ReadActions(&Player2, &actions);
+bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
   const bool up = actions[GameAction::Up];
   const bool down = actions[GameAction::Down];
   const bool left = actions[GameAction::Left];
@@ -274,6 +296,7 @@ bool HandlePlayerInput(PlayerState& player) {
   // Menu entries: "Main menu" leaves at once; "Exit" ends the program.
   auto handle = [](MenuOutcome outcome) {
     if (outcome == MenuOutcome::kExit) {
+      RunActionFeedsLeaveGame();  // before the program may end in ChooseExit
       exitChosen = true;
       ChooseExit();
     }

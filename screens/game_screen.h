@@ -1,10 +1,14 @@
 // The game screen: setting up a game in solo or versus mode and one frame of
 // it (gravity, each player's input, the pause and game-over menus), drawn by
 // DrawGame.
+// Each frame's actions pass through the installed action feeds
+// (game/action_feed.h) before any player acts.
 // Uses: game (rules and records), effects (list, texts, DrawGame, menu
 // list), input (actions, key bindings), media, platform (clock, audio),
 // screens/main_menu.h and screens/screen_hooks.h ("Exit").
 #pragma once
+
+#include "game/action_feed.h"
 
 namespace plodix {
 
@@ -15,8 +19,11 @@ void NewGame();
 // One frame of the game: 1 when the player chose "Main menu", 0 to stay (the
 // main loop's handler form).
 int GameScreen();
-// Reads and applies one player's actions for this frame; true on "Main menu".
-bool HandlePlayerInput(PlayerState& player);
+// This frame's actions of both players from the keyboard and the pads
+// (in a solo game, both key sets and pads drive player 1).
+FrameActions ReadFrameActions();
+// Applies one player's actions for this frame; true on "Main menu".
+bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions);
 
 // Start-up state of the screen's own variables (no exit chosen, no pause).
 void ResetGameScreen();

@@ -1,0 +1,57 @@
+// The actions both players act on in one frame of a game. The game screen
+// reads each player's keyboard keys and pad, then hands the pair to every
+// installed feed in turn: a feed may replace a player's actions (a computer
+// player, a replay being played back, the other machine of an online game)
+// or only note them (a replay being recorded). Feeds are owned by the layers
+// above; this list only points at them.
+// Uses: input/actions.h (ActionRecord).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "input/actions.h"
+
+namespace plodix {
+
+// Player 1's actions at [0], player 2's at [1]. In a solo game [0] holds
+// both key sets and both pads together, and [1] is unused.
+struct FrameActions {
+  std::array<ActionRecord, 2> player{};
+};
+
+class ActionFeed {
+ public:
+  virtual ~ActionFeed() = default;
+  // A game was set up (a new game, "Restart" or "Rematch"), before its first
+  // frame.
+  virtual void OnNewGame() {}
+  // One frame of the game screen, before any player acts: nowMs is the
+  // clock's reading for this frame.
+  virtual void OnFrame(std::int64_t nowMs, FrameActions& actions) = 0;
+  // The game screen is being left ("Main menu", "Exit" or the window
+  // closing), after the frame's last action.
+  virtual void OnLeaveGame() {}
+};
+
+// Feeds that replace actions come first, those that only note them last.
+inline constexpr int kFeedSource = 0;
+inline constexpr int kFeedObserver = 100;
+
+// Installs a feed; feeds run in ascending order, ties in the order added. A
+// feed already installed is moved to its new place. At most kMaxActionFeeds
+// at once (false when full).
+inline constexpr int kMaxActionFeeds = 8;
+bool AddActionFeed(ActionFeed* feed, int order);
+void RemoveActionFeed(ActionFeed* feed);
+// Start-up state: no feeds.
+void ClearActionFeeds();
+
+// Calls each feed in order (the game screen's part).
+void RunActionFeedsNewGame();
+void RunActionFeeds(std::int64_t nowMs, FrameActions& actions);
+// Leaving runs once per game, however many ways the leaving is reported
+// (the menu entry, then the program's shutdown).
+void RunActionFeedsLeaveGame();
+
+}  // namespace plodix
