@@ -7,6 +7,7 @@
 #include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "game/action_feed.h"
+#include "game/player_kind.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "media/media.h"
@@ -43,6 +44,7 @@ void ResetAllState() {
   // game rules
   InitGameData();
   ClearActionFeeds();
+  ResetPlayerKinds();
   // media handles
   ResetMedia();
   // input
