@@ -50,6 +50,11 @@ bool AddActionFeed(ActionFeed* feed, int order) {
 
 void ClearActionFeeds() { Feeds() = FeedList{}; }
 
+void RunActionFeedsBeforeNewGame() {
+  const FeedList& list = Feeds();
+  for (int i = 0; i < list.count; ++i) list.slots[i].feed->OnBeforeNewGame();
+}
+
 void RunActionFeedsNewGame() {
   FeedList& list = Feeds();
   list.inGame = true;

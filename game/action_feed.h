@@ -23,6 +23,9 @@ struct FrameActions {
 class ActionFeed {
  public:
   virtual ~ActionFeed() = default;
+  // A game is about to be set up, before it draws its first pieces: the
+  // point at which the random source's state starts the game.
+  virtual void OnBeforeNewGame() {}
   // A game was set up (a new game, "Restart" or "Rematch"), before its first
   // frame.
   virtual void OnNewGame() {}
@@ -48,6 +51,7 @@ void RemoveActionFeed(ActionFeed* feed);
 void ClearActionFeeds();
 
 // Calls each feed in order (the game screen's part).
+void RunActionFeedsBeforeNewGame();
 void RunActionFeedsNewGame();
 void RunActionFeeds(std::int64_t nowMs, FrameActions& actions);
 // Leaving runs once per game, however many ways the leaving is reported

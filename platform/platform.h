@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ class Random {
   virtual int Range(int lo, int hi) = 0;
   // Uniform shuffle: every order equally likely.
   virtual void Shuffle(std::vector<int>* list) = 0;
+  // The whole state of the source, so a game can be started again from the
+  // same point (replays, online play). A source without a state to save
+  // answers false.
+  virtual bool SaveState(std::array<std::uint64_t, 4>* state) const {
+    (void)state;
+    return false;
+  }
+  virtual bool RestoreState(const std::array<std::uint64_t, 4>& state) {
+    (void)state;
+    return false;
+  }
 };
 
 // --- Keyboard ------------------------------------------------------------------

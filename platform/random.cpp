@@ -18,6 +18,18 @@ void SeededRandom::Seed(std::uint64_t seed) {
   for (auto& s : s_) s = SplitMix(&seed);
 }
 
+bool SeededRandom::SaveState(std::array<std::uint64_t, 4>* state) const {
+  for (int i = 0; i < 4; ++i) (*state)[i] = s_[i];
+  return true;
+}
+
+bool SeededRandom::RestoreState(const std::array<std::uint64_t, 4>& state) {
+  // The all-zero state is the one this generator never leaves.
+  if ((state[0] | state[1] | state[2] | state[3]) == 0) return false;
+  for (int i = 0; i < 4; ++i) s_[i] = state[i];
+  return true;
+}
+
 std::uint64_t SeededRandom::Next() {
   const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
   const std::uint64_t t = s_[1] << 17;

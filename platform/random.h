@@ -17,6 +17,8 @@ class SeededRandom : public Random {
   int Range(int lo, int hi) override;
   void Shuffle(std::vector<int>* list) override;
   std::uint64_t Next();  // 64 uniform bits (xoshiro256**)
+  bool SaveState(std::array<std::uint64_t, 4>* state) const override;
+  bool RestoreState(const std::array<std::uint64_t, 4>& state) override;
 
  private:
   std::uint64_t s_[4];

@@ -7,6 +7,8 @@ std::int64_t NowMs() { return Plat().clock->Milliseconds(); }
 int RandomRange(int lo, int hi) { return Plat().random->Range(lo, hi); }
 
 void ShuffleList(std::vector<int>* list) { Plat().random->Shuffle(list); }
+bool SaveRandomState(RandomSnapshot* state) { return Plat().random->SaveState(state); }
+bool RestoreRandomState(const RandomSnapshot& state) { return Plat().random->RestoreState(state); }
 
 SoundId LoadSoundFile(const std::string& path) { return Plat().audio->Load(path); }
 

@@ -3,6 +3,7 @@
 // Uses platform/platform.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ std::int64_t NowMs();
 int RandomRange(int lo, int hi);
 // Shuffles with the platform's random source.
 void ShuffleList(std::vector<int>* list);
+// The random source's whole state, to start a game again from the same
+// point; false when the source has none.
+using RandomSnapshot = std::array<std::uint64_t, 4>;
+bool SaveRandomState(RandomSnapshot* state);
+bool RestoreRandomState(const RandomSnapshot& state);
 
 // A sound from a file, 0 when it cannot be loaded.
 SoundId LoadSoundFile(const std::string& path);

@@ -192,6 +192,7 @@ void HardDrop(PlayerState& player) {
 }  // namespace
 
 void NewGame() {
+  RunActionFeedsBeforeNewGame();
   exitChosen = false;
   // "Restart" comes while the music plays: it starts afresh at "GO !", never
   // as a second copy over the first.
