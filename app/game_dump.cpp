@@ -4,6 +4,7 @@
 #include "effects/effects.h"
 #include "effects/menu_list.h"
 #include "game/player.h"
+#include "game/records.h"
 
 namespace plodix {
 
@@ -24,6 +25,7 @@ void AddGameDumpSection() {
     dump["GameOverMenuIndex"] = GameOverMenuIndex;
     dump["MenuSelection"] = MenuSelection;
     dump["BobCounter"] = BobCounter;
+    dump["Records"] = RecordsJson();
   });
 }
 

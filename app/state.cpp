@@ -8,6 +8,7 @@
 #include "font/text_object.h"
 #include "game/action_feed.h"
 #include "game/player_kind.h"
+#include "game/records.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "media/media.h"
@@ -45,6 +46,7 @@ void ResetAllState() {
   InitGameData();
   ClearActionFeeds();
   ResetPlayerKinds();
+  ResetRecords();
   // media handles
   ResetMedia();
   // input

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/movement.h"
+#include "game/records.h"
 #include "game/rule_hooks.h"
 #include "game/versus.h"
 #include "media/media.h"
@@ -28,11 +29,13 @@ RuleHooks GameRuleHooks;
 void ShowGameOver(PlayerState& loser) {
   GameOverMenuIndex = 0;
   GameState = kStateFrozen;
+  RecordGameEnd(loser);
   if (GameRuleHooks.gameOver) GameRuleHooks.gameOver(loser);
 }
 
 bool LockPiece(PlayerState& player) {
   PlaySound(SoundStick);
+  ++player.piecesLocked;
   for (int i = 0; i < 4; ++i) {
     const int c = player.pieceX + player.cells.x[i];
     const int r = player.pieceY + player.cells.y[i];
@@ -89,6 +92,7 @@ void ClearLines(PlayerState& player) {
   player.clearedRows.insert(player.clearedRows.end(), pending, pending + pendingCount);
   if (n > 0) {
     player.lines += n;
+    ++player.clearCounts[n];
     player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
     if (n == 4 && GameRuleHooks.fourRowClear) GameRuleHooks.fourRowClear(player);
     if (GameMode == kModeSolo) {
@@ -154,6 +158,24 @@ void CollapseClearedRows(PlayerState& player) {
     --player.pieceY;
   }
   UpdateLandingRow(player);
+}
+
+void NoteFall(PlayerState& player, std::int64_t now) {
+  if (player.lockResets < kMaxLockResets) player.lockTimerAt = now;
+}
+
+void NoteMoveOrTurn(PlayerState& player, std::int64_t now, bool wasResting) {
+  if (player.lockResets >= kMaxLockResets) return;
+  if (wasResting) {
+    ++player.lockResets;
+    player.lockTimerAt = now;
+  } else if (!MoveFits(player, kMoveDown)) {
+    player.lockTimerAt = now;  // came to rest under an overhang
+  }
+}
+
+bool LockDelayOver(const PlayerState& player, std::int64_t now) {
+  return !MoveFits(player, kMoveDown) && now - player.lockTimerAt >= kLockDelay;
 }
 
 }  // namespace plodix

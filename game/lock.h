@@ -5,6 +5,8 @@
 // media (the stick sound).
 #pragma once
 
+#include <cstdint>
+
 #include "game/player.h"
 
 namespace plodix {
@@ -26,5 +28,20 @@ void CollapseClearedRows(PlayerState& player);
 // frozen, then the gameOver hook (in versus mode "LOSER" over its well and
 // "WINNER" over the other, the menu selection, the well falling away).
 void ShowGameOver(PlayerState& loser);
+
+// Modern handling's lock delay. A piece that rests on the floor or the stack
+// locks once kLockDelay ms have passed since its wait last restarted. The
+// wait restarts when the piece spawns, falls a row, or comes to rest through
+// a move or turn; a move or turn made while it rests restarts it too and
+// counts as a reset. After kMaxLockResets resets nothing restarts it any
+// more, so a piece cannot be kept from locking by turning it on the spot.
+
+// After a fall of one row (gravity or soft drop).
+void NoteFall(PlayerState& player, std::int64_t now);
+// After a sideways move or a turn; wasResting tells whether the piece rested
+// before it.
+void NoteMoveOrTurn(PlayerState& player, std::int64_t now, bool wasResting);
+// Whether a resting piece's wait has run out (false while it can fall).
+bool LockDelayOver(const PlayerState& player, std::int64_t now);
 
 }  // namespace plodix

@@ -105,17 +105,28 @@ bool CanRotate(PlayerState& player, int clockwise) {
   return true;
 }
 
-void RotatePiece(int clockwise, PlayerState& player) {
+namespace {
+
+// The piece as RotatePiece leaves it: turned cells, pivot column after the
+// shift back into the well, and the new flip state.
+struct Turned {
+  PieceShape cells;
+  int pieceX;
+  std::uint8_t flipState;
+};
+
+Turned TurnedPiece(int clockwise, const PlayerState& player) {
+  Turned t{player.cells, player.pieceX, player.flipState};
   if (Flips(player.pieceId)) {
-    player.flipState = 1 - player.flipState;
-    clockwise = player.flipState == 1 ? 1 : 0;
+    t.flipState = static_cast<std::uint8_t>(1 - player.flipState);
+    clockwise = t.flipState == 1 ? 1 : 0;
   }
   int shift = 0;
   for (int i = 1; i < 4; ++i) {
     int nx, ny;
     TurnOffset(clockwise, player.cells.x[i], player.cells.y[i], &nx, &ny);
-    player.cells.x[i] = static_cast<std::int8_t>(nx);
-    player.cells.y[i] = static_cast<std::int8_t>(ny);
+    t.cells.x[i] = static_cast<std::int8_t>(nx);
+    t.cells.y[i] = static_cast<std::int8_t>(ny);
     const int c = player.pieceX + nx;
     if (c > kWellColumns - 1 && shift == 0) {
       shift = c - (kWellColumns - 1);
@@ -123,7 +134,54 @@ void RotatePiece(int clockwise, PlayerState& player) {
       shift = c;
     }
   }
-  player.pieceX = static_cast<std::int8_t>(player.pieceX - shift);
+  t.pieceX = player.pieceX - shift;
+  return t;
+}
+
+// Whether a piece of these cells at this pivot lies inside the side walls,
+// above the floor and on free cells (cells above the grid count as free).
+bool ShapeFits(const PlayerState& player, const PieceShape& cells, int pieceX, int pieceY) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = pieceX + cells.x[i];
+    const int r = pieceY + cells.y[i];
+    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
+    if (r >= 0 && Occupied(player, c, r)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RotatePiece(int clockwise, PlayerState& player) {
+  const Turned t = TurnedPiece(clockwise, player);
+  player.cells = t.cells;
+  player.flipState = t.flipState;
+  player.pieceX = static_cast<std::int8_t>(t.pieceX);
+}
+
+bool MoveFits(const PlayerState& player, int direction) { return MoveFree(player, direction); }
+
+bool TurnWithKicks(int clockwise, PlayerState& player) {
+  if (player.pieceId == kPieceO) return false;
+  struct Kick {
+    int dx, dy;
+  };
+  // Up, left, right, up and left, up and right; the I also two columns left
+  // or right.
+  static constexpr Kick kKicks[] = {{0, -1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-2, 0}, {2, 0}};
+  const int kicks = player.pieceId == kPieceI ? 7 : 5;
+  const Turned t = TurnedPiece(clockwise, player);
+  for (int k = 0; k < kicks; ++k) {
+    const int x = t.pieceX + kKicks[k].dx;
+    const int y = player.pieceY + kKicks[k].dy;
+    if (!ShapeFits(player, t.cells, x, y)) continue;
+    player.cells = t.cells;
+    player.flipState = t.flipState;
+    player.pieceX = static_cast<std::int8_t>(x);
+    player.pieceY = static_cast<std::int8_t>(y);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace plodix

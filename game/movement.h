@@ -30,4 +30,17 @@ bool CanRotate(PlayerState& player, int clockwise);
 // first). The direction comes first.
 void RotatePiece(int clockwise, PlayerState& player);
 
+// CanMove without the sound: whether the piece fits one cell further in the
+// direction.
+bool MoveFits(const PlayerState& player, int direction);
+
+// Modern handling: a turn the designed test refused, tried again with the
+// turned piece (after its shift back into the well) moved one row up, one
+// column left, one column right, one row up and one column left, one row up
+// and one column right, and for the I also two columns left, two columns
+// right, in this order. The first position whose cells all lie inside the
+// well, above the floor and on free cells is taken. False, and nothing
+// changed, when none fits. No sound.
+bool TurnWithKicks(int clockwise, PlayerState& player);
+
 }  // namespace plodix

@@ -109,6 +109,18 @@ struct PlayerState : PlayerKeys {
   std::uint8_t rotateLatch = 0;
   std::uint8_t holdLatch = 0;
   std::uint8_t pauseLatch = 0;
+  // Modern handling (GameData::handling 1) only:
+  std::uint8_t holdUsed = 0;         // 1 once this piece was held; cleared by the next spawn
+  std::int64_t lockTimerAt = -1;     // clock time the lock delay counts from; -1 = not resting
+  int lockResets = 0;                // moves and turns that restarted the lock delay (this piece)
+  std::int8_t shiftDirection = -1;   // the sideways key in use: kMoveLeft, kMoveRight, -1 none
+  std::uint8_t leftHeld = 0;         // the sideways keys as held in the previous frame
+  std::uint8_t rightHeld = 0;
+  // What the end-of-game summary shows:
+  std::int64_t piecesLocked = 0;     // pieces locked in this game
+  std::int64_t clearCounts[5] = {};  // clears by rows (index 1 to 4) in this game
+  std::int64_t playedMs = 0;         // time played in this game, pauses and countdown excluded
+  std::int64_t lastFrameMs = 0;      // clock time of this player's previous frame
   std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
   std::vector<std::uint8_t> queue;        // coming piece ids, next first
   Board board = {};
@@ -134,6 +146,7 @@ struct GameData {
   int pauseMenuIndex = 0;     // 0..3
   int gameOverMenuIndex = 0;  // 0..2
   std::uint8_t bobCounter = 0;
+  int handling = 0;  // 0 as designed, 1 modern; taken from the settings at each new game
   std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
   std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
   std::vector<std::string> gameOverMenuEntries;  // "Rematch" ... "Exit"
@@ -154,6 +167,7 @@ inline std::int64_t& LastFall2 = TheGame.lastFall2;
 inline int& PauseMenuIndex = TheGame.pauseMenuIndex;
 inline int& GameOverMenuIndex = TheGame.gameOverMenuIndex;
 inline std::uint8_t& BobCounter = TheGame.bobCounter;
+inline int& Handling = TheGame.handling;
 inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
 inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
 inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;
@@ -190,8 +204,10 @@ constexpr int kLevelSpeedUp = 50;         // ms shorter per solo level, no lower
 constexpr int kLinesPerLevel = 10;
 constexpr int kClearPoints[5] = {0, 40, 100, 300, 1200};  // by rows cleared, x (level + 1)
 constexpr int kHardDropPointsPerRow = 2;
-constexpr int kRepeatFirstDelay = 300;  // ms from the press to the first repeat
-constexpr int kRepeatInterval = 100;    // ms between later repeats
+constexpr int kRepeatFirstDelay = 300;  // ms from the press to the first repeat (the default)
+constexpr int kRepeatInterval = 100;    // ms between later repeats (the default)
+constexpr int kLockDelay = 500;         // modern handling: ms a resting piece waits to lock
+constexpr int kMaxLockResets = 15;      // modern handling: moves that restart that wait
 constexpr int kBagRefillAt = 7;         // a bag is appended when this many ids remain
 constexpr int kMaxGarbageRise = 4;      // rows risen per lock at most
 constexpr float kComboStep = 0.2f;      // attack bonus per consecutive clearing lock

@@ -4,6 +4,7 @@
 #include "platform/services.h"
 #include "media/media.h"
 #include "platform/platform.h"
+#include "input/settings.h"
 
 namespace plodix {
 
@@ -38,7 +39,19 @@ void SpawnNextPiece(PlayerState& player) {
   player.pieceX = kSpawnX;
   player.pieceY = kSpawnY;
   UpdateLandingRow(player);
-  if (player.shiftState == 1) player.shiftState = 2;
+  player.holdUsed = 0;
+  player.lockResets = 0;
+  player.lockTimerAt = NowMs();
+  if (player.shiftState == 1) {
+    if (Handling == 1) {
+      // Modern handling: the key still held moves the new piece once the
+      // repeat delay has passed, as after a fresh press.
+      player.repeatAt =
+          static_cast<double>(player.lockTimerAt + Prefs.repeatDelay - Prefs.repeatInterval);
+    } else {
+      player.shiftState = 2;
+    }
+  }
 }
 
 namespace {
@@ -66,9 +79,36 @@ bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells)
   return true;
 }
 
+// Modern handling: one hold per piece, and the piece brought in enters at
+// the spawn position (refused, changing nothing, when it would lie on
+// settled cells there).
+bool HoldPieceModern(PlayerState& player) {
+  if (player.holdUsed) return false;
+  int incoming = player.holdId;
+  if (incoming < 0) incoming = player.queue.empty() ? -1 : player.queue.front();
+  if (incoming < 0 || incoming >= kPieceCount) return false;
+  if (!FitsAt(player.board, kSpawnX, kSpawnY, kSpawnShapes[incoming])) return false;
+  if (player.holdId < 0) {
+    player.holdId = static_cast<std::int8_t>(player.pieceId);
+    SpawnNextPiece(player);
+  } else {
+    const int held = player.holdId;
+    player.holdId = static_cast<std::int8_t>(player.pieceId);
+    TakePiece(player, held);
+    player.pieceX = kSpawnX;
+    player.pieceY = kSpawnY;
+    player.lockResets = 0;
+    player.lockTimerAt = NowMs();
+    UpdateLandingRow(player);
+  }
+  player.holdUsed = 1;
+  return true;
+}
+
 }  // namespace
 
 bool HoldPiece(PlayerState& player) {
+  if (Handling == 1) return HoldPieceModern(player);
   // The brought-in piece is tried first: one that would lie on settled cells
   // or below the floor is refused and nothing changes, not even the queue.
   int incoming = player.holdId;

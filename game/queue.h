@@ -1,6 +1,7 @@
 // Each player's piece queue, filled with shuffled bags of all seven pieces,
 // the spawn of the next piece and the hold box.
-// Uses: game/player.h, game/movement.h, media (the cell sprites), platform (random).
+// Uses: game/player.h, game/movement.h, media (the cell sprites), platform
+// (random, clock), input/settings.h (the repeat delay).
 #pragma once
 
 #include "game/player.h"
@@ -11,13 +12,17 @@ namespace plodix {
 void AppendBag(PlayerState& player);
 
 // Takes the next id from the queue and makes it the falling piece at the
-// spawn position; tops the queue up with a bag when 7 ids remain.
+// spawn position; tops the queue up with a bag when 7 ids remain. A sideways
+// key still held from the last piece waits until it is let go, or with
+// modern handling moves the new piece after the repeat delay.
 void SpawnNextPiece(PlayerState& player);
 
 // Puts the falling piece into the hold box and brings in the held piece, or
 // the next queue piece when the box is empty, at the same pivot. A hold that
 // would put the brought-in piece on settled cells or below the floor is
 // refused: nothing changes. Answers whether the hold took place.
+// With modern handling (Handling 1) a piece may be held once, until the next
+// spawn, and the piece brought in enters at the spawn position instead.
 bool HoldPiece(PlayerState& player);
 
 }  // namespace plodix

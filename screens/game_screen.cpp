@@ -15,6 +15,7 @@
 #include "game/movement.h"
 #include "game/player.h"
 #include "game/queue.h"
+#include "game/records.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "media/media.h"
@@ -54,6 +55,11 @@ void ResetForGame(PlayerState& player) {
   player.lines = 0;
   player.holdId = -1;
   player.clearing = 0;
+  player.piecesLocked = 0;
+  for (std::int64_t& count : player.clearCounts) count = 0;
+  player.playedMs = 0;
+  player.lastFrameMs = NowMs();
+  player.shiftDirection = -1;
 }
 
 void CopyKeys(PlayerState& player, int first) {
@@ -79,6 +85,26 @@ std::int64_t& LastFallOf(PlayerState& player) {
 // One gravity step of a well when its timer has run out.
 void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval) {
   const std::int64_t now = NowMs();
+  if (Handling == 1) {
+    // Modern handling: a resting piece locks when its lock delay is over,
+    // whatever the fall period; gravity only makes it fall.
+    if (!MoveFits(player, kMoveDown)) {
+      if (LockDelayOver(player, now)) {
+        if (LockPiece(player)) {
+          ClearLines(player);
+          SpawnNextPiece(player);
+          UpdateScoreText(player);
+        }
+        lastFall = now;
+      }
+      return;
+    }
+    if (now - lastFall < interval) return;
+    if (CanMove(player, kMoveDown)) ++player.pieceY;
+    NoteFall(player, now);
+    lastFall = now;
+    return;
+  }
   if (now - lastFall < interval) return;
   if (CanMove(player, kMoveDown)) {
     ++player.pieceY;
@@ -159,23 +185,52 @@ MenuOutcome ActivateMenu() {
   return MenuOutcome::kStay;
 }
 
-// One sideways step with auto-repeat: at once, again kRepeatFirstDelay ms
-// after the press, then every kRepeatInterval ms. Both directions share
-// shiftState and repeatAt (the first repeat is due one interval after it).
+// One sideways step with auto-repeat: at once, again RepeatDelay ms after
+// the press, then every RepeatInterval ms (the settings are read at each
+// step, so a change applies at once). Both directions share shiftState and
+// repeatAt (the first repeat is due one interval after it).
 void Shift(PlayerState& player, int direction) {
   const std::int64_t now = NowMs();
   if (player.shiftState == 2) return;
   if (player.shiftState == 1) {
-    if (static_cast<double>(now) - player.repeatAt < kRepeatInterval) return;
+    if (static_cast<double>(now) - player.repeatAt < Prefs.repeatInterval) return;
     player.repeatAt = static_cast<double>(now);
   } else {
     player.shiftState = 1;
-    player.repeatAt = static_cast<double>(now + kRepeatFirstDelay - kRepeatInterval);
+    player.repeatAt = static_cast<double>(now + Prefs.repeatDelay - Prefs.repeatInterval);
   }
+  const bool resting = Handling == 1 && !MoveFits(player, kMoveDown);
   if (CanMove(player, direction)) {
     player.pieceX += direction == kMoveLeft ? -1 : 1;
     UpdateLandingRow(player);
+    if (Handling == 1) NoteMoveOrTurn(player, now, resting);
   }
+}
+
+// Modern handling: of the two sideways keys the one pressed last is in use;
+// when it is let go the other one, if held, takes over. A change of key
+// counts as a fresh press (a step at once, the next after the repeat delay)
+// when the player is free to act; a key held across a lock keeps its timing.
+// Answers the direction to step, or -1.
+int ModernShiftDirection(PlayerState& player, bool left, bool right, bool freeToAct) {
+  const bool leftPressed = left && !player.leftHeld;
+  const bool rightPressed = right && !player.rightHeld;
+  player.leftHeld = left;
+  player.rightHeld = right;
+  int direction = player.shiftDirection;
+  if (leftPressed) {
+    direction = kMoveLeft;  // both pressed in one frame: left, as designed
+  } else if (rightPressed) {
+    direction = kMoveRight;
+  }
+  if (direction == -1 || (direction == kMoveLeft && !left) || (direction == kMoveRight && !right)) {
+    direction = left ? kMoveLeft : right ? kMoveRight : -1;
+  }
+  if (freeToAct && (direction != player.shiftDirection || leftPressed || rightPressed)) {
+    player.shiftState = 0;
+  }
+  player.shiftDirection = static_cast<std::int8_t>(direction);
+  return direction;
 }
 
 void HardDrop(PlayerState& player) {
@@ -206,6 +261,8 @@ void NewGame() {
   AppendBag(Player1);
   FallInterval1 = FallInterval2 = kStartFallInterval;
   LastFall1 = LastFall2 = NowMs();
+  Handling = Prefs.handling == 1 ? 1 : 0;
+  BeginRecordedGame();
   Player1.padIndex = 0;
   Player2.padIndex = 1;
   ResetForGame(Player1);
@@ -293,6 +350,14 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
   const bool hold = actions[GameAction::Hold];
   const bool menu = actions[GameAction::Menu];
   auto freeToAct = [&player] { return GameState == kStatePlaying && player.clearing == 0; };
+  const bool modern = Handling == 1;
+  const std::int64_t now = NowMs();
+  // Time played, for the end-of-game summary: the frames that begin with the
+  // game running (the countdown, pauses and the game-over fall excluded).
+  if (GameState == kStatePlaying && now > player.lastFrameMs) {
+    player.playedMs += now - player.lastFrameMs;
+  }
+  player.lastFrameMs = now;
 
   // Menu entries: "Main menu" leaves at once; "Exit" ends the program.
   auto handle = [](MenuOutcome outcome) {
@@ -311,9 +376,17 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
     if (!pressed || player.rotateLatch) continue;
     player.rotateLatch = 1;
     if (freeToAct()) {
+      const bool resting = modern && !MoveFits(player, kMoveDown);
+      bool turned = false;
       if (CanRotate(player, clockwise)) {
         RotatePiece(clockwise, player);
+        turned = true;
+      } else if (modern) {
+        turned = TurnWithKicks(clockwise, player);
+      }
+      if (turned) {
         UpdateLandingRow(player);
+        if (modern) NoteMoveOrTurn(player, now, resting);
       }
     } else {
       const MenuOutcome outcome = ActivateMenu();
@@ -334,15 +407,22 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
 
   // 4-5. Sideways with auto-repeat. A frame whose step waits for the repeat
   // still runs the steps below.
-  if (left && freeToAct()) Shift(player, kMoveLeft);
-  if (right && freeToAct()) Shift(player, kMoveRight);
+  if (modern) {
+    const int direction = ModernShiftDirection(player, left, right, freeToAct());
+    if (direction >= 0 && freeToAct()) Shift(player, direction);
+  } else {
+    if (left && freeToAct()) Shift(player, kMoveLeft);
+    if (right && freeToAct()) Shift(player, kMoveRight);
+  }
 
-  // 6. Soft drop (one row per frame), or the menu cursor down.
-  if (down && player.shiftState == 0) {
+  // 6. Soft drop (one row per frame), or the menu cursor down. With modern
+  // handling the soft drop also works while a sideways key is held.
+  if (down && (player.shiftState == 0 || (modern && freeToAct()))) {
     if (freeToAct()) {
       if (CanMove(player, kMoveDown)) {
         ++player.pieceY;
-        LastFallOf(player) = NowMs();
+        LastFallOf(player) = now;
+        if (modern) NoteFall(player, now);
       }
     } else if (GameState == kStateGameOver) {
       if (GameOverMenuIndex < kOverExit) SelectMenuEntry(++GameOverMenuIndex, true);
