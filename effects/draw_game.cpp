@@ -3,7 +3,9 @@
 // running effects, the solo counters and the pause or game-over overlay.
 #include "effects/draw_game.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "effects/effects.h"
@@ -11,6 +13,7 @@
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
+#include "game/records.h"
 #include "media/media.h"
 #include "scene/scene.h"
 
@@ -104,6 +107,78 @@ void DrawWell(const PlayerState& player) {
   }
 }
 
+// The end-of-game summary of a solo game, around the game-over menu: the
+// game's figures left of the well, the best games right of it with this
+// game's place highlighted. Texts are formatted on the stack, so a frame
+// allocates nothing.
+constexpr float kSummaryScale = 0.3f;
+constexpr int kSummaryRow = 34;
+constexpr int kSummaryLeftX = 30;
+constexpr int kSummaryRightX = 935;
+constexpr int kSummaryTopY = 110;
+constexpr std::int64_t kSummaryHighlight = 0x50DCFF;  // RGB(255, 220, 80)
+
+void DrawSummaryLine(int x, int y, const char* text, std::int64_t color) {
+  char16_t wide[64];
+  std::size_t n = 0;
+  for (; text[n] != 0 && n < std::size(wide); ++n) wide[n] = static_cast<unsigned char>(text[n]);
+  DrawText(MainFont, x, y, std::u16string_view(wide, n), kSummaryScale, 255, color, 0);
+}
+
+// m:ss (h:mm:ss from an hour on).
+void FormatDuration(std::int64_t ms, char* out, std::size_t size) {
+  const std::int64_t seconds = ms / 1000;
+  if (seconds >= 3600) {
+    std::snprintf(out, size, "%" PRId64 ":%02" PRId64 ":%02" PRId64, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+  } else {
+    std::snprintf(out, size, "%" PRId64 ":%02" PRId64, seconds / 60, seconds % 60);
+  }
+}
+
+void DrawSoloSummary() {
+  if (!MainFont) return;
+  const PlayerState& p = Player1;
+  char text[64], time[24];
+  int y = kSummaryTopY;
+  auto line = [&y](int x, const char* t, std::int64_t color = -1) {
+    DrawSummaryLine(x, y, t, color);
+    y += kSummaryRow;
+  };
+  line(kSummaryLeftX, "This game");
+  std::snprintf(text, sizeof text, "Score %" PRId64, p.score);
+  line(kSummaryLeftX, text);
+  std::snprintf(text, sizeof text, "Lines %" PRId64, p.lines);
+  line(kSummaryLeftX, text);
+  std::snprintf(text, sizeof text, "Level %d", p.level);
+  line(kSummaryLeftX, text);
+  FormatDuration(p.playedMs, time, sizeof time);
+  std::snprintf(text, sizeof text, "Time %s", time);
+  line(kSummaryLeftX, text);
+  // Pieces per minute to one decimal, from tenths rounded half up.
+  const std::int64_t tenths = p.playedMs > 0 ? (p.piecesLocked * 600000 + p.playedMs / 2) / p.playedMs : 0;
+  std::snprintf(text, sizeof text, "Pieces/min %" PRId64 ".%" PRId64, tenths / 10, tenths % 10);
+  line(kSummaryLeftX, text);
+  static constexpr const char* kClearNames[5] = {"", "Singles", "Doubles", "Triples", "Fours"};
+  for (int n = 1; n <= 4; ++n) {
+    std::snprintf(text, sizeof text, "%s %" PRId64, kClearNames[n], p.clearCounts[n]);
+    line(kSummaryLeftX, text);
+  }
+
+  y = kSummaryTopY;
+  line(kSummaryRightX, "Best games");
+  const RecordsTable& table = Records();
+  const int place = LastSoloPlace();
+  for (std::size_t i = 0; i < table.solo.size(); ++i) {
+    const SoloRecord& r = table.solo[i];
+    FormatDuration(r.durationMs, time, sizeof time);
+    std::snprintf(text, sizeof text, "%2zu. %" PRId64 "  %" PRId64 " lines  %s", i + 1, r.score,
+                  r.lines, time);
+    line(kSummaryRightX, text, static_cast<int>(i) == place ? kSummaryHighlight : -1);
+  }
+  if (place < 0) line(kSummaryRightX, "Not in the best ten", kSummaryHighlight);
+}
+
 }  // namespace
 
 void DrawGame() {
@@ -129,6 +204,7 @@ void DrawGame() {
       DrawTextObject(WinnerText);
       DrawTextObject(LoserText);
     }
+    if (!versus) DrawSoloSummary();
     DrawMenuList(GameOverMenuEntries, 550, 300);
   } else if (GameState == kStatePaused) {
     if (MainFont) DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);

@@ -1,0 +1,188 @@
+// The records table: solo games kept best first and capped at ten, versus
+// results by opponent, and Records.json read, written and kept aside when it
+// is not a table.
+#include "game/records.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "game/player.h"
+#include "game/player_kind.h"
+#include "input/settings.h"
+
+namespace plodix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllState();
+    folder = fs::path(::testing::TempDir()) / ("plodix_records_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    SettingsFolder = folder.string() + "/";
+    file = folder / "Records.json";
+  }
+  void TearDown() override {
+    ResetAllState();
+    fs::remove_all(folder);
+  }
+  void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+  // A solo game of this score ends.
+  static void EndSoloGame(std::int64_t score) {
+    GameMode = kModeSolo;
+    BeginRecordedGame();
+    Player1.score = score;
+    Player1.lines = score / 100;
+    RecordGameEnd(Player1);
+  }
+  static std::vector<std::int64_t> Scores() {
+    std::vector<std::int64_t> scores;
+    for (const SoloRecord& r : Records().solo) scores.push_back(r.score);
+    return scores;
+  }
+
+  fs::path folder, file;
+};
+
+TEST_F(RecordsTest, SoloGamesKeptBestFirstAndCappedAtTen) {
+  struct Step {
+    std::int64_t score;
+    int place;  // 0-based, -1 when not entered
+  };
+  const Step steps[] = {{500, 0}, {900, 0}, {700, 1}, {700, 2}, {100, 4}, {800, 1},
+                        {300, 5}, {200, 6}, {600, 4}, {400, 6}, {50, -1}, {1000, 0}, {100, -1}};
+  for (const Step& s : steps) {
+    EndSoloGame(s.score);
+    EXPECT_EQ(LastSoloPlace(), s.place) << s.score;
+  }
+  const std::vector<std::int64_t> best = {1000, 900, 800, 700, 700, 600, 500, 400, 300, 200};
+  EXPECT_EQ(Scores(), best);
+  // The file holds the same table, read back by a fresh start.
+  ResetRecords();
+  EXPECT_EQ(Scores(), best);
+  EXPECT_EQ(Records().solo[0].lines, 10);
+  EXPECT_EQ(Records().solo[0].date.size(), 20u);  // 2026-01-31T12:00:00Z
+}
+
+TEST_F(RecordsTest, OnlyGamesOfAPersonCount) {
+  struct Case {
+    bool enabled;
+    PlayerKind player1;
+    bool counted;
+  };
+  const Case cases[] = {{true, PlayerKind::kHuman, true},
+                        {false, PlayerKind::kHuman, false},  // a replay played back
+                        {true, PlayerKind::kHard, false}};   // the computer playing alone
+  for (const Case& c : cases) {
+    ResetRecords();
+    fs::remove(file);
+    SetRecordsEnabled(c.enabled);
+    PlayerKinds[0] = c.player1;
+    EndSoloGame(1234);
+    EXPECT_EQ(Records().solo.size(), c.counted ? 1u : 0u);
+    EXPECT_EQ(fs::exists(file), c.counted);
+  }
+}
+
+TEST_F(RecordsTest, VersusCountedFromThePersonsSide) {
+  struct Case {
+    PlayerKind p1, p2;
+    PlayerState* loser;
+    PlayerKind opponent;  // whose tally changes
+    int wins, losses;
+  };
+  const Case cases[] = {
+      {PlayerKind::kHuman, PlayerKind::kEasy, &Player2, PlayerKind::kEasy, 1, 0},
+      {PlayerKind::kHard, PlayerKind::kHuman, &Player1, PlayerKind::kHard, 1, 0},
+      {PlayerKind::kHuman, PlayerKind::kHuman, &Player1, PlayerKind::kHuman, 0, 1},
+      {PlayerKind::kOnline, PlayerKind::kHuman, &Player2, PlayerKind::kOnline, 0, 1},
+      {PlayerKind::kEasy, PlayerKind::kHard, &Player2, PlayerKind::kHuman, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ResetRecords();
+    fs::remove(file);
+    GameMode = kModeVersus;
+    PlayerKinds = {c.p1, c.p2};
+    BeginRecordedGame();
+    RecordGameEnd(*c.loser);
+    const VersusTally& t = Records().versus[static_cast<int>(c.opponent)];
+    EXPECT_EQ(t.wins, c.wins) << static_cast<int>(c.p1) << " " << static_cast<int>(c.p2);
+    EXPECT_EQ(t.losses, c.losses) << static_cast<int>(c.p1) << " " << static_cast<int>(c.p2);
+  }
+  // Both wells top out in one frame: the later one lost, counted once.
+  ResetRecords();
+  PlayerKinds = {PlayerKind::kHuman, PlayerKind::kNormal};
+  BeginRecordedGame();
+  RecordGameEnd(Player1);
+  RecordGameEnd(Player2);
+  const VersusTally& t = Records().versus[static_cast<int>(PlayerKind::kNormal)];
+  EXPECT_EQ(t.wins, 1);
+  EXPECT_EQ(t.losses, 0);
+}
+
+TEST_F(RecordsTest, AFileThatIsNotATableIsKeptAsideAndAFreshOneBegins) {
+  const std::string table = [] {
+    RecordsTable t;
+    t.solo.push_back({300, 3, 0, 60000, "2026-01-01T00:00:00Z"});
+    return SerializeRecords(t);
+  }();
+  const std::string damaged[] = {
+      "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": [",  // cut short
+      "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": [{\"score\": -5}], "
+      "\"Versus\": {}}",                                                  // a bad entry
+      "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": \"x\", \"Versus\": {}}",
+      "{\"Format\": \"Another game\", \"Version\": 1, \"Solo\": [], \"Versus\": {}}",
+      "[1, 2, 3]",
+      std::string(100, '[') + std::string(100, ']'),
+      table.substr(0, table.size() / 2),
+      std::string("\xff\xfe\0\0", 4),
+  };
+  int n = 0;
+  for (const std::string& bytes : damaged) {
+    ++n;
+    ResetRecords();
+    Write(bytes);
+    EXPECT_TRUE(Records().solo.empty()) << bytes;
+    const fs::path aside =
+        folder / (n == 1 ? "Records.json.damaged" : "Records.json.damaged-" + std::to_string(n));
+    EXPECT_EQ(ReadAll(aside), bytes) << "kept aside, never over an earlier one";
+    EXPECT_FALSE(fs::exists(file));
+    EndSoloGame(100);
+    EXPECT_EQ(Scores(), std::vector<std::int64_t>{100});
+    EXPECT_TRUE(fs::exists(file));
+  }
+  // A sound table is read as it is.
+  ResetRecords();
+  Write(table);
+  EXPECT_EQ(Scores(), std::vector<std::int64_t>{300});
+  EXPECT_EQ(Records().solo[0].durationMs, 60000);
+}
+
+TEST_F(RecordsTest, AnOversizeFileIsNeitherReadNorRewritten) {
+  const std::string big(kMaxRecordsFileSize + 1, ' ');
+  Write(big);
+  EndSoloGame(100);
+  EXPECT_EQ(LastSoloPlace(), 0);  // the game still shows its place
+  EXPECT_EQ(ReadAll(file), big);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace plodix
