@@ -156,7 +156,8 @@ void DrawSoloSummary() {
   std::snprintf(text, sizeof text, "Time %s", time);
   line(kSummaryLeftX, text);
   // Pieces per minute to one decimal, from tenths rounded half up.
-  const std::int64_t tenths = p.playedMs > 0 ? (p.piecesLocked * 600000 + p.playedMs / 2) / p.playedMs : 0;
+  const std::int64_t tenths =
+      p.playedMs > 0 ? (p.piecesLocked * 600000 + p.playedMs / 2) / p.playedMs : 0;
   std::snprintf(text, sizeof text, "Pieces/min %" PRId64 ".%" PRId64, tenths / 10, tenths % 10);
   line(kSummaryLeftX, text);
   static constexpr const char* kClearNames[5] = {"", "Singles", "Doubles", "Triples", "Fours"};

@@ -110,17 +110,17 @@ struct PlayerState : PlayerKeys {
   std::uint8_t holdLatch = 0;
   std::uint8_t pauseLatch = 0;
   // Modern handling (GameData::handling 1) only:
-  std::uint8_t holdUsed = 0;         // 1 once this piece was held; cleared by the next spawn
-  std::int64_t lockTimerAt = -1;     // clock time the lock delay counts from; -1 = not resting
-  int lockResets = 0;                // moves and turns that restarted the lock delay (this piece)
-  std::int8_t shiftDirection = -1;   // the sideways key in use: kMoveLeft, kMoveRight, -1 none
-  std::uint8_t leftHeld = 0;         // the sideways keys as held in the previous frame
+  std::uint8_t holdUsed = 0;        // 1 once this piece was held; cleared by the next spawn
+  std::int64_t lockTimerAt = -1;    // clock time the lock delay counts from; -1 = not resting
+  int lockResets = 0;               // moves and turns that restarted the lock delay (this piece)
+  std::int8_t shiftDirection = -1;  // the sideways key in use: kMoveLeft, kMoveRight, -1 none
+  std::uint8_t leftHeld = 0;        // the sideways keys as held in the previous frame
   std::uint8_t rightHeld = 0;
   // What the end-of-game summary shows:
-  std::int64_t piecesLocked = 0;     // pieces locked in this game
-  std::int64_t clearCounts[5] = {};  // clears by rows (index 1 to 4) in this game
-  std::int64_t playedMs = 0;         // time played in this game, pauses and countdown excluded
-  std::int64_t lastFrameMs = 0;      // clock time of this player's previous frame
+  std::int64_t piecesLocked = 0;          // pieces locked in this game
+  std::int64_t clearCounts[5] = {};       // clears by rows (index 1 to 4) in this game
+  std::int64_t playedMs = 0;              // time played in this game, pauses and countdown excluded
+  std::int64_t lastFrameMs = 0;           // clock time of this player's previous frame
   std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
   std::vector<std::uint8_t> queue;        // coming piece ids, next first
   Board board = {};

@@ -1,10 +1,10 @@
 #include "game/queue.h"
 
 #include "game/movement.h"
-#include "platform/services.h"
+#include "input/settings.h"
 #include "media/media.h"
 #include "platform/platform.h"
-#include "input/settings.h"
+#include "platform/services.h"
 
 namespace plodix {
 

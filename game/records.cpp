@@ -188,7 +188,8 @@ bool ParseRecords(std::string_view bytes, RecordsTable* table) {
       return false;
     }
     auto date = entry.find("date");
-    if (date == entry.end() || !date->is_string() || date->get_ref<const std::string&>().size() > 64)
+    if (date == entry.end() || !date->is_string() ||
+        date->get_ref<const std::string&>().size() > 64)
       return false;
     r.date = date->get<std::string>();
     read.solo.push_back(std::move(r));
@@ -223,9 +224,9 @@ nlohmann::json RecordsJson() {
 }
 
 int InsertSoloRecord(RecordsTable* table, const SoloRecord& record) {
-  auto at = std::upper_bound(
-      table->solo.begin(), table->solo.end(), record.score,
-      [](std::int64_t score, const SoloRecord& r) { return score > r.score; });
+  auto at =
+      std::upper_bound(table->solo.begin(), table->solo.end(), record.score,
+                       [](std::int64_t score, const SoloRecord& r) { return score > r.score; });
   const int place = static_cast<int>(at - table->solo.begin());
   if (place >= kMaxSoloRecords) return -1;
   table->solo.insert(at, record);

@@ -34,7 +34,7 @@ struct VersusTally {
 };
 
 struct RecordsTable {
-  std::vector<SoloRecord> solo;  // best first, at most kMaxSoloRecords
+  std::vector<SoloRecord> solo;       // best first, at most kMaxSoloRecords
   std::array<VersusTally, 5> versus;  // by the opponent's PlayerKind
 };
 

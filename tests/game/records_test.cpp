@@ -66,8 +66,8 @@ TEST_F(RecordsTest, SoloGamesKeptBestFirstAndCappedAtTen) {
     std::int64_t score;
     int place;  // 0-based, -1 when not entered
   };
-  const Step steps[] = {{500, 0}, {900, 0}, {700, 1}, {700, 2}, {100, 4}, {800, 1},
-                        {300, 5}, {200, 6}, {600, 4}, {400, 6}, {50, -1}, {1000, 0}, {100, -1}};
+  const Step steps[] = {{500, 0}, {900, 0}, {700, 1}, {700, 2}, {100, 4},  {800, 1}, {300, 5},
+                        {200, 6}, {600, 4}, {400, 6}, {50, -1}, {1000, 0}, {100, -1}};
   for (const Step& s : steps) {
     EndSoloGame(s.score);
     EXPECT_EQ(LastSoloPlace(), s.place) << s.score;
@@ -146,7 +146,7 @@ TEST_F(RecordsTest, AFileThatIsNotATableIsKeptAsideAndAFreshOneBegins) {
   const std::string damaged[] = {
       "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": [",  // cut short
       "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": [{\"score\": -5}], "
-      "\"Versus\": {}}",                                                  // a bad entry
+      "\"Versus\": {}}",  // a bad entry
       "{\"Format\": \"Plodix records\", \"Version\": 1, \"Solo\": \"x\", \"Versus\": {}}",
       "{\"Format\": \"Another game\", \"Version\": 1, \"Solo\": [], \"Versus\": {}}",
       "[1, 2, 3]",

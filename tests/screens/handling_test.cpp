@@ -103,10 +103,10 @@ TEST_F(HandlingTest, BlockedTurnsStepAsideOnlyWithModernHandling) {
   struct Case {
     const char* name;
     int id, x, y;
-    bool lying;                 // an I turned flat first
+    bool lying;  // an I turned flat first
     std::vector<std::pair<int, int>> blocks;
-    bool fullFloor;             // row 22 filled
-    Cells modern;               // the cells after the turn with Handling 1
+    bool fullFloor;  // row 22 filled
+    Cells modern;    // the cells after the turn with Handling 1
   };
   const Case cases[] = {
       // A T pointing up on the floor: its turn needs row 23; one row up fits.
@@ -114,13 +114,24 @@ TEST_F(HandlingTest, BlockedTurnsStepAsideOnlyWithModernHandling) {
       // A flat I on the floor stands up one row higher.
       {"I on the floor", kPieceI, 4, 22, true, {}, false, {{4, 19}, {4, 20}, {4, 21}, {4, 22}}},
       // An upright S on the stack whose flat form hits a block at (3, 21).
-      {"S on the stack", kPieceS, 4, 20, false, {{3, 21}}, true,
+      {"S on the stack",
+       kPieceS,
+       4,
+       20,
+       false,
+       {{3, 21}},
+       true,
        {{3, 20}, {4, 19}, {4, 20}, {5, 19}}},
       // A T pointing up on a floor with a hole in column 2, a block over
       // it: up and left are blocked, one column right fits.
-      {"T beside a hole", kPieceT, 1, 21, false,
+      {"T beside a hole",
+       kPieceT,
+       1,
+       21,
+       false,
        {{0, 22}, {1, 22}, {3, 22}, {4, 22}, {5, 22}, {6, 22}, {7, 22}, {8, 22}, {9, 22}, {1, 19}},
-       false, {{2, 20}, {2, 21}, {2, 22}, {3, 21}}},
+       false,
+       {{2, 20}, {2, 21}, {2, 22}, {3, 21}}},
   };
   for (int handling : {0, 1}) {
     for (const Case& c : cases) {
@@ -228,8 +239,8 @@ TEST_F(HandlingTest, TheSidewaysKeyPressedLastWins) {
   };
   // Left held, Right pressed over it, Right let go while Left stays held.
   const Step steps[] = {
-      {0, kLeftKey, 0, 3, 3},  {50, kRightKey, 0, 3, 4},  {349, 0, 0, 2, 4}, {350, 0, 0, 2, 5},
-      {400, 0, kRightKey, 2, 4}, {699, 0, 0, 1, 4}, {700, 0, 0, 1, 3},
+      {0, kLeftKey, 0, 3, 3},    {50, kRightKey, 0, 3, 4}, {349, 0, 0, 2, 4}, {350, 0, 0, 2, 5},
+      {400, 0, kRightKey, 2, 4}, {699, 0, 0, 1, 4},        {700, 0, 0, 1, 3},
   };
   for (int handling : {0, 1}) {
     StartPlaying(handling);
@@ -239,8 +250,7 @@ TEST_F(HandlingTest, TheSidewaysKeyPressedLastWins) {
       if (s.press) plat.keyboard.Press(s.press);
       if (s.release) plat.keyboard.Release(s.release);
       Frame(t0 + s.ms);
-      EXPECT_EQ(Player1.pieceX, handling ? s.xModern : s.x)
-          << s.ms << " ms, handling " << handling;
+      EXPECT_EQ(Player1.pieceX, handling ? s.xModern : s.x) << s.ms << " ms, handling " << handling;
     }
     plat.keyboard.ReleaseAll();
   }
