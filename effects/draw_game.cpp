@@ -114,7 +114,7 @@ void DrawWell(const PlayerState& player) {
 constexpr float kSummaryScale = 0.3f;
 constexpr int kSummaryRow = 34;
 constexpr int kSummaryLeftX = 30;
-constexpr int kSummaryRightX = 935;
+constexpr int kSummaryRightX = 900;
 constexpr int kSummaryTopY = 110;
 constexpr std::int64_t kSummaryHighlight = 0x50DCFF;  // RGB(255, 220, 80)
 

@@ -132,6 +132,8 @@ void ResumeGame() {
   if (paused > 0) {
     LastFall1 += paused;
     LastFall2 += paused;
+    Player1.lockTimerAt += paused;  // and a resting piece the rest of its lock delay
+    Player2.lockTimerAt += paused;
   }
   GameState = kStatePlaying;
 }

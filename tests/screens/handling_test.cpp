@@ -178,6 +178,22 @@ TEST_F(HandlingTest, ARestingPieceLocksAfterTheLockDelay) {
   }
 }
 
+TEST_F(HandlingTest, APauseKeepsTheRestOfTheLockDelay) {
+  constexpr int kEscapeKey = 1;
+  StartPlaying(1);
+  Place(kPieceO, 4, 22);
+  Frame(now + 300);
+  Tap(kEscapeKey);
+  ASSERT_EQ(GameState, kStatePaused);
+  Frame(now + 5000);
+  Tap(kEscapeKey);  // 316 ms of the delay used before the pause, 16 after it
+  ASSERT_EQ(GameState, kStatePlaying);
+  Frame(now + 167);
+  EXPECT_EQ(Player1.piecesLocked, 0);
+  Frame(now + 1);
+  EXPECT_EQ(Player1.piecesLocked, 1);
+}
+
 TEST_F(HandlingTest, MovesOnTheFloorRestartTheLockDelayFifteenTimes) {
   StartPlaying(1);
   Place(kPieceO, 4, 22);
