@@ -204,12 +204,12 @@ TEST_F(OptionsTest, CursorStopsAtBothEnds) {
   SetUpScreen();
   Press(200);
   EXPECT_EQ(OptionsCursor, 0);
-  for (std::int64_t expected : {1, 2, 2}) {
+  for (std::int64_t expected : {1, 2, 3, 3}) {
     Press(kKeyDown);
     EXPECT_EQ(OptionsCursor, expected);
   }
   Press(200);
-  EXPECT_EQ(OptionsCursor, 1);
+  EXPECT_EQ(OptionsCursor, 2);
 }
 
 }  // namespace
