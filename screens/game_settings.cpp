@@ -139,13 +139,15 @@ void StepCapture(const Keyboard* keyboard) {
   const int player = padRow ? (entry - kFirstPadEntry) / kPadActionsPerPlayer
                             : (entry - kFirstKeyEntry) / kP2Up;
   const std::int32_t buttons = PadButtonsDown(player);
-  if (!CaptureReady) {
-    CaptureReady = !keyboard->AnyKeyDown() && buttons == 0;
-    return;
-  }
-  if (keyboard->KeyDown(kKeyEscape) || (buttons & (kPadStart | kPadBack))) {
+  // Escape cancels at any time (also while a stuck key keeps the wait from
+  // ending); Start and Back, which may have started the wait, once let go.
+  if (keyboard->KeyDown(kKeyEscape) || (CaptureReady && (buttons & (kPadStart | kPadBack)))) {
     SetNotice("Cancelled");
     EndCapture();
+    return;
+  }
+  if (!CaptureReady) {
+    CaptureReady = !keyboard->AnyKeyDown() && buttons == 0;
     return;
   }
   BindResult result = BindResult::kRefused;
