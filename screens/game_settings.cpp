@@ -126,6 +126,12 @@ std::int32_t PadButtonsDown(int player) {
   return buttons;
 }
 
+// The key code or pad button of a key or pad row.
+std::int64_t BindingOf(int row) {
+  return row >= kFirstPadEntry ? PadBindings[static_cast<std::size_t>(row - kFirstPadEntry)]
+                               : KeyBindings[static_cast<std::size_t>(row - kFirstKeyEntry)];
+}
+
 void EndCapture() {
   GameSettingsCapture = -1;
   Held = kHeldAll;  // nothing acts until let go
@@ -150,52 +156,40 @@ void StepCapture(const Keyboard* keyboard) {
     CaptureReady = !keyboard->AnyKeyDown() && buttons == 0;
     return;
   }
-  BindResult result = BindResult::kRefused;
-  int taken = -1;  // the key or button the player pressed
+  // The key or button pressed, if any.
+  std::int64_t taken = -1;
   if (padRow) {
-    const int action = (entry - kFirstPadEntry) % kPadActionsPerPlayer;
     for (std::int32_t button : kBindablePadButtons) {
       if (buttons & button) {
-        const auto before = PadBindings;
-        result = BindPadButton(player, action, button);
         taken = button;
-        for (int i = 0; i < kPadBindingCount; ++i) {
-          if (result == BindResult::kSwapped && i != entry - kFirstPadEntry &&
-              before[i] != PadBindings[i]) {
-            SetNotice("Swapped with " + PlayerLabel(player) +
-                      std::string(kPadActionLabels[i % kPadActionsPerPlayer]));
-          }
-        }
         break;
       }
     }
-    if (taken < 0) return;  // a button that cannot be bound, or none yet
   } else {
-    const int action = (entry - kFirstKeyEntry) % kP2Up;
     for (int code = 1; code <= 255 && taken < 0; ++code) {
-      if (!keyboard->KeyDown(code)) continue;
-      taken = code;
-      const auto before = KeyBindings;
-      result = BindKey(player, action, code);
-      for (int i = 0; i < kKeyBindingCount; ++i) {
-        if (result == BindResult::kSwapped && i != entry - kFirstKeyEntry &&
-            before[i] != KeyBindings[i]) {
-          SetNotice("Swapped with " + PlayerLabel(player) + std::string(kActionLabels[i % kP2Up]));
-        }
-      }
+      if (keyboard->KeyDown(code)) taken = code;
     }
-    if (taken < 0) return;
   }
+  if (taken < 0) return;  // none yet, or a button that cannot be bound
+
+  const int count = padRow ? kPadActionsPerPlayer : kP2Up;
+  const int first = (padRow ? kFirstPadEntry : kFirstKeyEntry) + player * count;
+  int partner = -1;  // the player's row that has it now
+  for (int row = first; row < first + count; ++row) {
+    if (row != entry && BindingOf(row) == taken) partner = row;
+  }
+  const BindResult result = padRow ? BindPadButton(player, entry - first, taken)
+                                   : BindKey(player, entry - first, taken);
+  Notice.clear();
   if (result == BindResult::kRefused) SetNotice(KeyName(taken) + " cannot be bound");
-  if (result == BindResult::kBound || result == BindResult::kUnchanged) Notice.clear();
+  if (result == BindResult::kSwapped) SetNotice("Swapped with " + GameSettingsEntryLabel(partner));
   // The other player may share a key (in a solo game both key sets drive the
   // one well); say so, as in versus that key moves both wells.
   if (!padRow && result != BindResult::kRefused) {
-    const int other = 1 - player;
-    for (int i = 0; i < kP2Up; ++i) {
-      if (KeyBindings[other * kP2Up + i] == taken) {
-        SetNotice(KeyName(taken) + " is also " + PlayerLabel(other) +
-                  std::string(kActionLabels[static_cast<std::size_t>(i)]));
+    const int otherFirst = kFirstKeyEntry + (1 - player) * kP2Up;
+    for (int row = otherFirst; row < otherFirst + kP2Up; ++row) {
+      if (BindingOf(row) == taken) {
+        SetNotice(KeyName(taken) + " is also " + GameSettingsEntryLabel(row));
       }
     }
   }
@@ -218,6 +212,12 @@ void Draw() {
     if (selected && entry < kFirstKeyEntry) value = "< " + value + " >";
     DrawText(MainFont, kValueX, y, Wide(value), scale, alpha,
              selected ? RGB(255, 220, 90) : -1, 0, 0.0f);
+  }
+  // Marks beside the first and last rows shown while more lie beyond them.
+  if (Top > 0) DrawText(MainFont, kLabelX - 45, kFirstRowY, u"^", kRowScale, 200, -1, 0, 0.0f);
+  if (Top + kRowsShown < kGameSettingsEntryCount) {
+    DrawText(MainFont, kLabelX - 45, kFirstRowY + (kRowsShown - 1) * kRowPitch, u"v", kRowScale,
+             200, -1, 0, 0.0f);
   }
   std::string help;
   if (GameSettingsCapture >= kFirstPadEntry) {
