@@ -43,8 +43,14 @@ std::int64_t StoredHeight = 720;
 int FullScreenAtStart = 0;
 int RestartNeeded = 0;
 GameSettings Prefs;
-std::array<std::int32_t, kPadBindingCount> PadBindings = {
-    kPadA, kPadX, kPadY, kPadA, kPadX, kPadY};
+static_assert(kBindablePadButtons == std::array<std::int32_t, 8>{kPadA, kPadB, kPadX, kPadY,
+                                                               kPadLeftShoulder, kPadRightShoulder,
+                                                               kPadLeftThumb, kPadRightThumb});
+static_assert(kPadSettingsKeys[0].defaultValue == kPadA &&
+              kPadSettingsKeys[1].defaultValue == kPadX &&
+              kPadSettingsKeys[2].defaultValue == kPadY);
+std::array<std::int32_t, kPadBindingCount> PadBindings = {kPadA, kPadX, kPadY,
+                                                          kPadA, kPadX, kPadY};
 
 namespace {
 

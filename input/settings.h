@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "input/ini_text.h"  // the text rules of the file
-#include "platform/platform.h"  // the pad button bits
 
 namespace plodix {
 
@@ -143,15 +142,18 @@ inline constexpr int kPadActionsPerPlayer = 3;
 // 128 right stick press); any other value reads as the default. Like the
 // player settings, a key is written only once a player changes it.
 inline constexpr std::array<SettingsKey, kPadBindingCount> kPadSettingsKeys = {{
-    {"P1PadRotateCW", kPadA},
-    {"P1PadRotateACW", kPadX},
-    {"P1PadHold", kPadY},
-    {"P2PadRotateCW", kPadA},
-    {"P2PadRotateACW", kPadX},
-    {"P2PadHold", kPadY},
+    {"P1PadRotateCW", 0x1000},   // A
+    {"P1PadRotateACW", 0x4000},  // X
+    {"P1PadHold", 0x8000},       // Y
+    {"P2PadRotateCW", 0x1000},
+    {"P2PadRotateACW", 0x4000},
+    {"P2PadHold", 0x8000},
 }};
+// A, B, X, Y, LB, RB, left and right stick press (the PadButton bits of
+// platform/platform.h, which this header leaves out so that it can be
+// included beside the X11 headers).
 inline constexpr std::array<std::int32_t, 8> kBindablePadButtons = {
-    kPadA, kPadB, kPadX, kPadY, kPadLeftShoulder, kPadRightShoulder, kPadLeftThumb, kPadRightThumb};
+    0x1000, 0x2000, 0x4000, 0x8000, 0x0100, 0x0200, 0x0040, 0x0080};
 extern std::array<std::int32_t, kPadBindingCount> PadBindings;
 // Whether a value is one of kBindablePadButtons.
 bool IsBindablePadButton(std::int64_t button);
