@@ -305,12 +305,12 @@ int GameSettingsScreen() {
   const std::uint32_t pressed = now & ~Held;
   Held = now;
 
-  const int entry = static_cast<int>(GameSettingsCursor);
   if (pressed & (kHeldEscape | kHeldPadBack)) return Leave();
   if ((pressed & kHeldUp) && GameSettingsCursor > 0) --GameSettingsCursor;
   if ((pressed & kHeldDown) && GameSettingsCursor < kGameSettingsEntryCount - 1)
     ++GameSettingsCursor;
   Top = std::clamp<std::int64_t>(Top, GameSettingsCursor - kRowsShown + 1, GameSettingsCursor);
+  const int entry = static_cast<int>(GameSettingsCursor);
 
   // Sideways: once on the press, then repeating while held.
   const int side = (now & kHeldRight) ? 1 : (now & kHeldLeft) ? -1 : 0;
