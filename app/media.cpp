@@ -2,6 +2,7 @@
 
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
+#include "input/settings.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "tween/tween.h"
@@ -76,9 +77,7 @@ void LoadMedia() {
   SoundReady = LoadSound("Media/Snd/Ready.wav");
   SoundStick = LoadSound("Media/Snd/Stick.wav");
   SoundKvadex = LoadSound("Media/Snd/Kvadex.wav");
-  SetSoundVolume(SoundKvadex, 50);
-  SetSoundVolume(SoundDamage, 70);
-  SetSoundVolume(SoundMove, 50);
+  ApplyVolumes(Prefs.musicVolume, Prefs.effectsVolume);
 }
 
 }  // namespace plodix

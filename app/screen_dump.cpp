@@ -2,6 +2,7 @@
 
 #include "app/dump.h"
 #include "input/settings.h"
+#include "screens/game_settings.h"
 #include "screens/main_menu.h"
 #include "screens/options.h"
 #include "screens/title.h"
@@ -16,6 +17,13 @@ void AddScreenDumpSection() {
     dump["ResolutionIndex"] = ResolutionIndex;
     dump["WindowedChoice"] = WindowedChoice;
     dump["RestartNeeded"] = RestartNeeded;
+    dump["GameSettingsOpen"] = GameSettingsOpen ? 1 : 0;
+    dump["GameSettingsCursor"] = GameSettingsCursor;
+    dump["MusicVolume"] = Prefs.musicVolume;
+    dump["EffectsVolume"] = Prefs.effectsVolume;
+    dump["RepeatDelay"] = Prefs.repeatDelay;
+    dump["RepeatInterval"] = Prefs.repeatInterval;
+    dump["Handling"] = Prefs.handling;
   });
 }
 

@@ -3,7 +3,11 @@
 // back with the saved display values and with every key binding as first
 // read; it must keep every line it does not change byte for byte, line end
 // included (only the three display keys' lines may change or be added), keep
-// the file's mark; and it must never leave a temporary file behind.
+// the file's mark; and it must never leave a temporary file behind. Then the
+// player settings and pad buttons read must lie in their ranges, and saving
+// the game settings (with a key, a pad button and a volume changed as the
+// input's bytes say) must read back as saved, and a second save must leave
+// the file as it is.
 #include <unistd.h>
 
 #include <cstddef>
@@ -165,6 +169,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(StoredHeight == ResolutionTable[resolution].height, "height read back");
   Check(FullScreenAtStart == fullScreen, "full screen read back");
   Check(KeyBindings == bindings, "key bindings kept");
+  platform->window.opened = false;
+
+  for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+    const int value = Prefs.*key.field;
+    Check(value >= key.minValue && value <= key.maxValue, "player setting out of range");
+  }
+  for (std::int32_t button : PadBindings) Check(IsBindablePadButton(button), "pad binding");
+  if (size) {
+    const std::uint8_t pick = data[0];
+    static_cast<void>(BindKey(pick & 1, (pick >> 1) % 7, data[size / 2]));
+    static_cast<void>(BindPadButton((pick >> 4) & 1, (pick >> 5) % 3,
+                                    kBindablePadButtons[data[size / 2] % 8]));
+    Prefs.musicVolume = pick % 101;
+  }
+  const auto keys = KeyBindings;
+  const auto pads = PadBindings;
+  const GameSettings prefs = Prefs;
+  Check(SaveGameSettings(), "game settings save refused");
+  const std::string saved = ReadAll(folder + "Settings.ini");
+  Check(SaveGameSettings() && ReadAll(folder + "Settings.ini") == saved, "second save changed it");
+  entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  Check(entries == 1, "temporary file left");
+
+  ResetAllState();
+  SettingsFolder = folder;
+  LoadSettingsAndOpenWindow();
+  Check(KeyBindings == keys, "key bindings read back");
+  Check(PadBindings == pads, "pad bindings read back");
+  for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+    Check(Prefs.*key.field == prefs.*key.field, "player setting read back");
+  }
   platform->window.opened = false;
   ResetAllState();
   return 0;

@@ -49,9 +49,17 @@ ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
         Held(keyboard, player->keyLeft) || pad.thumbLX < -0.5f || button(kPadDpadLeft));
     set(GameAction::Right,
         Held(keyboard, player->keyRight) || pad.thumbLX > 0.5f || button(kPadDpadRight));
-    set(GameAction::RotateCW, Held(keyboard, player->keyRotateCW) || button(kPadA));
-    set(GameAction::RotateACW, Held(keyboard, player->keyRotateACW) || button(kPadX));
-    set(GameAction::Hold, Held(keyboard, player->keyHold) || button(kPadY));
+    // Pad slot 0 turns and holds with player 1's buttons, slot 1 with
+    // player 2's; the other slots (never a player's) with the defaults.
+    const int first = (padIndex == 1 ? 1 : 0) * kPadActionsPerPlayer;
+    const bool bound = padIndex == 0 || padIndex == 1;
+    auto padButton = [&](int action) {
+      return button(bound ? PadBindings[first + action]
+                         : static_cast<std::int32_t>(kPadSettingsKeys[action].defaultValue));
+    };
+    set(GameAction::RotateCW, Held(keyboard, player->keyRotateCW) || padButton(0));
+    set(GameAction::RotateACW, Held(keyboard, player->keyRotateACW) || padButton(1));
+    set(GameAction::Hold, Held(keyboard, player->keyHold) || padButton(2));
     set(GameAction::Menu, Held(keyboard, std::int64_t{kKeyEscape}));
   } else {
     auto either = [&](int p1, int p2) {

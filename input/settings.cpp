@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "input/actions.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -42,6 +43,14 @@ std::int64_t StoredHeight = 720;
 int FullScreenAtStart = 0;
 int RestartNeeded = 0;
 GameSettings Prefs;
+static_assert(kBindablePadButtons == std::array<std::int32_t, 8>{kPadA, kPadB, kPadX, kPadY,
+                                                               kPadLeftShoulder, kPadRightShoulder,
+                                                               kPadLeftThumb, kPadRightThumb});
+static_assert(kPadSettingsKeys[0].defaultValue == kPadA &&
+              kPadSettingsKeys[1].defaultValue == kPadX &&
+              kPadSettingsKeys[2].defaultValue == kPadY);
+std::array<std::int32_t, kPadBindingCount> PadBindings = {kPadA, kPadX, kPadY,
+                                                          kPadA, kPadX, kPadY};
 
 namespace {
 
@@ -77,10 +86,64 @@ bool MakeFolder() {
 
 bool UsableSide(std::int64_t side) { return side >= 1 && side <= kMaxWindowSide; }
 
-// Says on stderr that the display settings were not saved, and why.
-bool SaveRefused(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "plodix: display settings not saved to %s: %s\n", path.c_str(), why.c_str());
+// Says on stderr that the settings named were not saved, and why.
+bool SaveRefused(const char* what, const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "plodix: %s not saved to %s: %s\n", what, path.c_str(), why.c_str());
   return false;
+}
+
+// The file's bytes for a rewrite, in *path and *bytes (a new file's when it
+// is missing). False, after saying why, when it must not be rewritten: over
+// kMaxSettingsFileSize, unreadable, read-only, or a link to something that is
+// not a settings file (a link set up wrongly).
+bool ReadForRewrite(const char* what, std::string* path, std::string* bytes) {
+  if (SettingsFolder.empty()) InitSettingsFolder();
+  if (SettingsFolder.empty())
+    return SaveRefused(what, "Settings.ini", "no settings folder (HOME is not set)");
+  *path = SettingsFilePath();
+  switch (ReadSettingsBytes(*path, bytes)) {
+    case ReadResult::kOk:
+      if (IsReadOnlyFile(*path)) return SaveRefused(what, *path, "the file is read-only");
+      if (IsSymlink(*path) && !LooksLikeSettingsText(SplitSettingsText(*bytes))) {
+        return SaveRefused(what, *path,
+                           "it links to " + LinkTarget(*path) + ", which is not a settings file");
+      }
+      return true;
+    case ReadResult::kTooBig:
+      return SaveRefused(what, *path, "the file is larger than 1 MiB");
+    case ReadResult::kMissing:
+      // The file vanished since start-up: a new one with the keys saved.
+      if (!MakeFolder()) return SaveRefused(what, *path, "the settings folder cannot be made");
+      *bytes = NewIniText({});
+      return true;
+    case ReadResult::kUnusable:
+      break;
+  }
+  return SaveRefused(what, *path, "the file cannot be read");
+}
+
+constexpr std::array<std::int32_t, kPadBindingCount> DefaultPadBindings() {
+  std::array<std::int32_t, kPadBindingCount> bindings{};
+  for (int i = 0; i < kPadBindingCount; ++i)
+    bindings[i] = static_cast<std::int32_t>(kPadSettingsKeys[i].defaultValue);
+  return bindings;
+}
+
+// Puts value into slot action of one player's group of bindings, swapping
+// with the player's other action that had it.
+template <typename Array, typename Value>
+BindResult BindInGroup(Array& bindings, int first, int count, int action, Value value) {
+  auto& slot = bindings[static_cast<std::size_t>(first + action)];
+  if (slot == value) return BindResult::kUnchanged;
+  for (int i = first; i < first + count; ++i) {
+    if (i != first + action && bindings[static_cast<std::size_t>(i)] == value) {
+      bindings[static_cast<std::size_t>(i)] = slot;
+      slot = value;
+      return BindResult::kSwapped;
+    }
+  }
+  slot = value;
+  return BindResult::kBound;
 }
 
 }  // namespace
@@ -170,6 +233,7 @@ bool LoadSettingsAndOpenWindow() {
     KeyBindings[i] = ReadIniInteger(lines, key.name, key.defaultValue);
   }
   Prefs = ReadGameSettings(lines);
+  PadBindings = ReadPadBindings(lines);
 
   Window* window = Plat().window;
   int w = kDefaultWidth, h = kDefaultHeight;
@@ -199,41 +263,81 @@ bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
   const Resolution& size = ResolutionTable[static_cast<std::size_t>(resolutionIndex)];
   const int fullScreenValue = fullScreen ? 1 : 0;
 
-  if (SettingsFolder.empty()) InitSettingsFolder();
-  if (SettingsFolder.empty())
-    return SaveRefused("Settings.ini", "no settings folder (HOME is not set)");
-  const std::string path = SettingsFilePath();
-  std::string bytes;
-  switch (ReadSettingsBytes(path, &bytes)) {
-    case ReadResult::kOk:
-      // A file the player made read-only, or a link to something that is
-      // not a settings file (a link set up wrongly), is only read.
-      if (IsReadOnlyFile(path)) return SaveRefused(path, "the file is read-only");
-      if (IsSymlink(path) && !LooksLikeSettingsText(SplitSettingsText(bytes))) {
-        return SaveRefused(path,
-                           "it links to " + LinkTarget(path) + ", which is not a settings file");
-      }
-      break;
-    case ReadResult::kTooBig:
-      return SaveRefused(path, "the file is larger than 1 MiB");
-    case ReadResult::kMissing:
-      // The file vanished since start-up: a new one with the display keys.
-      if (!MakeFolder()) return SaveRefused(path, "the settings folder cannot be made");
-      bytes = NewIniText({});
-      break;
-    case ReadResult::kUnusable:
-      return SaveRefused(path, "the file cannot be read");
-  }
+  constexpr const char* kWhat = "display settings";
+  std::string path, bytes;
+  if (!ReadForRewrite(kWhat, &path, &bytes)) return false;
   std::string why;
   if (!ReplaceFileAtomically(
           path, RewriteDisplayKeys(bytes, size.width, size.height, fullScreenValue), &why)) {
-    return SaveRefused(path, why);
+    return SaveRefused(kWhat, path, why);
   }
 
   if (fullScreenValue != FullScreenAtStart || resolutionIndex != ResolutionIndexOf(StoredWidth)) {
     RestartNeeded = 1;
   }
   return true;
+}
+
+bool SaveGameSettings() {
+  constexpr const char* kWhat = "game settings";
+  std::string path, bytes;
+  if (!ReadForRewrite(kWhat, &path, &bytes)) return false;
+  const std::vector<SettingsLine> lines = SplitSettingsText(bytes).lines;
+
+  // The keys whose value in force differs from the file's (or, when missing,
+  // from the default the game would read).
+  std::vector<IniInteger> changed;
+  auto note = [&](const char* name, std::int64_t defaultValue, std::int64_t value) {
+    if (ReadIniInteger(lines, name, defaultValue) != value) changed.push_back({name, value});
+  };
+  for (int i = 0; i < kKeyBindingCount; ++i) {
+    const SettingsKey& key = kSettingsKeys[3 + i];
+    note(key.name, key.defaultValue, KeyBindings[i]);
+  }
+  const auto filePads = ReadPadBindings(lines);
+  for (int i = 0; i < kPadBindingCount; ++i) {
+    // A file value that reads as the default because it is no button is
+    // left as it is while the binding stays at the default.
+    if (filePads[i] != PadBindings[i]) changed.push_back({kPadSettingsKeys[i].name, PadBindings[i]});
+  }
+  for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+    note(key.name, key.defaultValue, Prefs.*key.field);
+  }
+  if (changed.empty()) return true;
+
+  std::string why;
+  if (!ReplaceFileAtomically(path, SetIniIntegers(bytes, changed), &why)) {
+    return SaveRefused(kWhat, path, why);
+  }
+  return true;
+}
+
+bool IsBindablePadButton(std::int64_t button) {
+  return std::find(kBindablePadButtons.begin(), kBindablePadButtons.end(), button) !=
+         kBindablePadButtons.end();
+}
+
+std::array<std::int32_t, kPadBindingCount> ReadPadBindings(const std::vector<SettingsLine>& lines) {
+  std::array<std::int32_t, kPadBindingCount> bindings = DefaultPadBindings();
+  for (int i = 0; i < kPadBindingCount; ++i) {
+    const std::int64_t value = ReadIniInteger(lines, kPadSettingsKeys[i].name, bindings[i]);
+    if (IsBindablePadButton(value)) bindings[i] = static_cast<std::int32_t>(value);
+  }
+  return bindings;
+}
+
+BindResult BindKey(int player, int action, std::int64_t code) {
+  if (player < 0 || player > 1 || action < 0 || action >= kP2Up) return BindResult::kRefused;
+  if (code < 1 || code > 255 || code == kKeyEscape) return BindResult::kRefused;
+  return BindInGroup(KeyBindings, player * kP2Up, kP2Up, action, code);
+}
+
+BindResult BindPadButton(int player, int action, std::int64_t button) {
+  if (player < 0 || player > 1 || action < 0 || action >= kPadActionsPerPlayer)
+    return BindResult::kRefused;
+  if (!IsBindablePadButton(button)) return BindResult::kRefused;
+  return BindInGroup(PadBindings, player * kPadActionsPerPlayer, kPadActionsPerPlayer, action,
+                     static_cast<std::int32_t>(button));
 }
 
 GameSettings ReadGameSettings(const std::vector<SettingsLine>& lines) {
@@ -249,6 +353,7 @@ void ResetSettings() {
   Prefs = GameSettings{};
   SettingsFolder.clear();
   KeyBindings = DefaultBindings();
+  PadBindings = DefaultPadBindings();
   StoredWidth = kDefaultWidth;
   StoredHeight = kDefaultHeight;
   FullScreenAtStart = 0;

@@ -1,8 +1,10 @@
 // The settings file (Settings.ini in the per-user settings folder) and the
-// window opened from it. The file holds the display settings and both
-// players' key bindings, one integer per key; it is created with defaults on
-// the first run, read once at start-up and rewritten only by
-// SaveDisplaySettings when the player leaves the options screen.
+// window opened from it. The file holds the display settings, both players'
+// key and pad-button bindings and the player settings, one integer per key;
+// it is created with defaults on the first run, read once at start-up and
+// rewritten only by SaveDisplaySettings when the player leaves the options
+// screen and by SaveGameSettings when the player leaves the game-settings
+// page.
 // Uses: input/ini_text (the file's text rules), platform/files (the bounded
 // read and the crash-safe replacement) and the platform's window.
 #pragma once
@@ -120,6 +122,61 @@ inline constexpr std::int64_t kMaxSettingsFileSize = 1 << 20;
 // The largest window opened when no display size is known.
 inline constexpr Resolution kLargestWindowWithoutDisplay = {7680, 4320};
 
+// The pad buttons each player may bind to a turn or the hold, and each
+// player's buttons (PadBindings, read at start-up). Player 1's pad is slot 0,
+// player 2's slot 1. The d-pad and the left stick always move and drop;
+// Start and Back are kept for menus and for cancelling a rebinding.
+enum PadBindingIndex : int {
+  kP1PadRotateCW = 0,
+  kP1PadRotateACW,
+  kP1PadHold,
+  kP2PadRotateCW,
+  kP2PadRotateACW,
+  kP2PadHold,
+  kPadBindingCount
+};
+inline constexpr int kPadActionsPerPlayer = 3;
+// The file's keys of the pad bindings and their defaults (A turns clockwise,
+// X anticlockwise, Y holds). A value is a button's bit as the scripts name it
+// (4096 A, 8192 B, 16384 X, 32768 Y, 256 LB, 512 RB, 64 left stick press,
+// 128 right stick press); any other value reads as the default. Like the
+// player settings, a key is written only once a player changes it.
+inline constexpr std::array<SettingsKey, kPadBindingCount> kPadSettingsKeys = {{
+    {"P1PadRotateCW", 0x1000},   // A
+    {"P1PadRotateACW", 0x4000},  // X
+    {"P1PadHold", 0x8000},       // Y
+    {"P2PadRotateCW", 0x1000},
+    {"P2PadRotateACW", 0x4000},
+    {"P2PadHold", 0x8000},
+}};
+// A, B, X, Y, LB, RB, left and right stick press (the PadButton bits of
+// platform/platform.h, which this header leaves out so that it can be
+// included beside the X11 headers).
+inline constexpr std::array<std::int32_t, 8> kBindablePadButtons = {
+    0x1000, 0x2000, 0x4000, 0x8000, 0x0100, 0x0200, 0x0040, 0x0080};
+extern std::array<std::int32_t, kPadBindingCount> PadBindings;
+// Whether a value is one of kBindablePadButtons.
+bool IsBindablePadButton(std::int64_t button);
+// The pad bindings read from the file's lines (a value that is not a
+// bindable button takes its default).
+std::array<std::int32_t, kPadBindingCount> ReadPadBindings(const std::vector<SettingsLine>& lines);
+
+// What a rebinding did.
+enum class BindResult {
+  kBound,      // the action now has the new key or button
+  kSwapped,    // the player's other action that had it took the old one
+  kUnchanged,  // the action had it already
+  kRefused,    // not bindable (Escape, a code outside 1..255, a button kept for menus)
+};
+// Binds one of a player's seven actions (player 0 or 1, action 0..6 in
+// KeyBindingIndex order) to a DirectInput scan code. Escape is refused: it
+// always opens the pause menu and cancels a rebinding. Return and Q may be
+// bound and keep confirming in menus as well.
+BindResult BindKey(int player, int action, std::int64_t code);
+// Binds one of a player's three pad actions (player 0 or 1, action 0..2 in
+// PadBindingIndex order) to a pad button of kBindablePadButtons.
+BindResult BindPadButton(int player, int action, std::int64_t button);
+
 // The file with Width, Height and FullScreen set to the values given (see
 // SetIniIntegers: every other line, the mark and the encoding stay byte for
 // byte).
@@ -157,12 +214,20 @@ int ResolutionIndexOf(std::int64_t width);
 // be written. RestartNeeded is then left as it was.
 [[nodiscard]] bool SaveDisplaySettings(int resolutionIndex, int fullScreen);
 
+// Writes what the game-settings page changes: the key bindings, the pad
+// bindings and the player settings (Prefs). A key whose value equals what the
+// file holds is left alone, and a key missing from the file is added only
+// when its value differs from its default, so a file nobody changed stays
+// byte for byte (and is not even rewritten). Refuses, says why on stderr and
+// returns false, exactly as SaveDisplaySettings does.
+[[nodiscard]] bool SaveGameSettings();
+
 // The player settings read from the file's lines: each key found is clamped
 // to its range, each missing one takes its default.
 GameSettings ReadGameSettings(const std::vector<SettingsLine>& lines);
 
 // Start-up state of the settings globals (SettingsFolder emptied, defaults in
-// memory, Prefs at their defaults, RestartNeeded 0).
+// memory, Prefs and pad bindings at their defaults, RestartNeeded 0).
 void ResetSettings();
 
 }  // namespace plodix

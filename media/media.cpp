@@ -1,5 +1,6 @@
 #include "media/media.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,20 @@ std::string MediaPath(std::string_view name) {
 }
 
 void ResetMedia() { TheMedia = MediaData{}; }
+
+void ApplyVolumes(int musicPercent, int effectsPercent) {
+  auto scaled = [](int own, int percent) {
+    return (own * std::clamp(percent, 0, 100) + 50) / 100;  // to the nearest per cent
+  };
+  SetSoundVolume(SoundKvadex, scaled(50, musicPercent));
+  const struct {
+    SoundId sound;
+    int own;
+  } effects[] = {{SoundAtk1, 100},  {SoundAtk2, 100},  {SoundBreak, 100}, {SoundDamage, 70},
+                 {SoundDeath, 100}, {SoundDmg1, 100},  {SoundDmg2, 100},  {SoundFall, 100},
+                 {SoundMove, 50},   {SoundReady, 100}, {SoundStick, 100}};
+  for (const auto& effect : effects) SetSoundVolume(effect.sound, scaled(effect.own, effectsPercent));
+}
 
 void StartMusic() { LoopSound(SoundKvadex); }
 

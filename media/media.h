@@ -110,6 +110,13 @@ std::string MediaPath(std::string_view name);
 // fonts' records belong to whoever made them.
 void ResetMedia();
 
+// Sets every sound's volume: the music's own 50 % and each effect's own
+// (70 % the damage sound, 50 % the move sound, 100 % the others) scaled by the
+// player's music and effects volumes, 0..100 % each (0 is silence). The
+// mixer applies a new volume to a sound already playing, the music's loop
+// included.
+void ApplyVolumes(int musicPercent, int effectsPercent);
+
 // The music (SoundKvadex) in a loop, and its end.
 void StartMusic();
 void StopMusic();

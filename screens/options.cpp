@@ -2,6 +2,7 @@
 // windowed, each shown as a picture cut from Options.png that slides to the
 // new picture with an overshooting ease when the value changes. The choices
 // are written to the settings file on "Back" and apply at the next start.
+// "Game settings", below "Back", opens the game-settings page in its place.
 #include "screens/options.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "input/actions.h"
 #include "input/settings.h"
 #include "scene/scene.h"
+#include "screens/game_settings.h"
 #include "tween/tween.h"
 
 namespace plodix {
@@ -22,6 +24,13 @@ constexpr int kSizePictureWidth = 320;
 constexpr int kSwitchPictureWidth = 100;
 constexpr int kPictureHeight = 100;
 constexpr int kPictureX = 700;
+// "Game settings" below "Back", centred, a little smaller than the other
+// entries so that even selected it stays inside the picture.
+constexpr std::u16string_view kGameSettingsEntry = u"Game settings";
+constexpr int kGameSettingsY = 660;
+constexpr int kGameSettingsSelectedY = 652;
+constexpr float kGameSettingsScale = 0.35f;
+constexpr float kGameSettingsSelectedScale = 0.5f;
 
 int RoundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -73,6 +82,13 @@ void SetUpOptionsScreen() {
 }
 
 int OptionsScreen() {
+  if (GameSettingsOpen) {
+    if (GameSettingsScreen()) {
+      // Back on the options screen: what is still held acts only once let go.
+      OptionsUpLatch = OptionsDownLatch = 1;
+    }
+    return 0;
+  }
   const int resolutionLeft = StripLeft(ResolutionSlideTween, ResolutionIndex, kSizePictureWidth);
   const int switchLeft = StripLeft(FullScreenSlideTween, WindowedChoice, kSwitchPictureWidth);
 
@@ -80,6 +96,13 @@ int OptionsScreen() {
   DrawEntry(u"Resolution", 100, 200, OptionsCursor == 0);
   DrawEntry(u"Full Screen", 100, 300, OptionsCursor == 1);
   DrawEntry(u"Back", OptionsCursor == 2 ? 576 : 598, 600, OptionsCursor == 2);
+  if (MainFont) {
+    const bool selected = OptionsCursor == 3;
+    const float scale = selected ? kGameSettingsSelectedScale : kGameSettingsScale;
+    DrawText(MainFont, (1280 - TextWidth(MainFont, kGameSettingsEntry, scale)) / 2,
+             selected ? kGameSettingsSelectedY : kGameSettingsY, kGameSettingsEntry, scale, 255, -1,
+             0, 0.0f);
+  }
 
   DisplayStrip(ResolutionSprite, resolutionLeft, 0, kSizePictureWidth, kPictureX, 200);
   DisplayStrip(FullScreenSprite, switchLeft, kPictureHeight, kSwitchPictureWidth, kPictureX, 300);
@@ -91,7 +114,7 @@ int OptionsScreen() {
     OptionsUpLatch = 1;
   }
   if (actions[GameAction::Down] && !OptionsDownLatch) {
-    if (OptionsCursor < 2) ++OptionsCursor;
+    if (OptionsCursor < 3) ++OptionsCursor;
     OptionsDownLatch = 1;
   }
   if (actions[GameAction::Menu] && !ConfirmLatch) {
@@ -106,6 +129,10 @@ int OptionsScreen() {
         WindowedChoice = 1 - WindowedChoice;
         ConfirmLatch = 1;
         break;
+      case 3:
+        OpenGameSettings();
+        ConfirmLatch = 1;
+        return 0;
       default:
         // A refused save has said why on stderr and set no restart notice;
         // the screen is left all the same, keeping the choice shown for the
@@ -135,6 +162,7 @@ void ResetOptionsScreen() {
   OptionsCursor = 0;
   OptionsUpLatch = 0;
   OptionsDownLatch = 0;
+  ResetGameSettingsPage();
 }
 
 }  // namespace plodix

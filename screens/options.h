@@ -1,5 +1,5 @@
 // Options screen: window size and full screen, saved on "Back" and applied at
-// the next start.
+// the next start; its last entry opens the game-settings page.
 // Uses: font, input (actions, settings), scene, tween, media, platform.
 #pragma once
 
@@ -27,7 +27,7 @@ inline Tween*& FullScreenSlideTween = TheScreens.fullScreenSlideTween;
 inline std::int64_t& ResolutionIndex = TheScreens.resolutionIndex;
 // 1 = windowed, 0 = full screen.
 inline std::int64_t& WindowedChoice = TheScreens.windowedChoice;
-// 0 "Resolution", 1 "Full Screen", 2 "Back".
+// 0 "Resolution", 1 "Full Screen", 2 "Back", 3 "Game settings".
 inline std::int64_t& OptionsCursor = TheScreens.optionsCursor;
 inline int& OptionsUpLatch = TheScreens.optionsUpLatch;
 inline int& OptionsDownLatch = TheScreens.optionsDownLatch;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -41,6 +42,21 @@ struct ScreensState {
   std::int64_t optionsCursor = 0;
   int optionsUpLatch = 0;
   int optionsDownLatch = 0;
+  // Game settings, a page opened from the options screen: open or not, the
+  // cursor, the first row shown, the entry waiting for a new key or button
+  // (-1 none) and whether everything held when the wait began was let go,
+  // last frame's menu input (for presses), when a sideways key went down and
+  // last repeated, and a line telling what the last rebinding did.
+  bool gameSettingsOpen = false;
+  std::int64_t gameSettingsCursor = 0;
+  std::int64_t gameSettingsTop = 0;
+  std::int64_t gameSettingsCapture = -1;
+  bool gameSettingsCaptureReady = false;
+  std::uint32_t gameSettingsHeld = 0;
+  std::int64_t gameSettingsSideSince = 0;
+  std::int64_t gameSettingsSideStep = 0;
+  std::string gameSettingsNotice;
+  std::int64_t gameSettingsNoticeAt = 0;
   // Game screen: "Exit" chosen in this frame; clock time the game was paused.
   bool exitChosen = false;
   std::int64_t pausedAt = 0;

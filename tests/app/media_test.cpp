@@ -26,6 +26,7 @@
 #include "font/bitmap_font.h"
 #include "font/font_pack.h"
 #include "font/text_object.h"
+#include "input/settings.h"
 #include "support/fake_platform.h"
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
@@ -378,6 +379,24 @@ TEST_F(MediaTest, LoadMediaShowsOnlyLoadingThenBuildsEverything) {
     auto v = fake.audio.volumes.find(*sounds[i].id);
     EXPECT_EQ(v == fake.audio.volumes.end() ? 100 : v->second, sounds[i].volume);
   }
+}
+
+// The player's volumes scale each sound's own volume from the start; 0 is
+// silence.
+TEST_F(MediaTest, StoredVolumesScaleEverySoundAtLoad) {
+  Prefs.musicVolume = 40;
+  Prefs.effectsVolume = 0;
+  LoadMediaIn(PLODIX_BINARY_DIR);
+  EXPECT_EQ(fake.audio.volumes.at(SoundKvadex), 20);
+  for (SoundId sound : {SoundAtk1, SoundAtk2, SoundBreak, SoundDamage, SoundDeath, SoundDmg1,
+                        SoundDmg2, SoundFall, SoundMove, SoundReady, SoundStick}) {
+    EXPECT_EQ(fake.audio.volumes.at(sound), 0) << fake.audio.PathOf(sound);
+  }
+  ApplyVolumes(100, 33);
+  EXPECT_EQ(fake.audio.volumes.at(SoundKvadex), 50);
+  EXPECT_EQ(fake.audio.volumes.at(SoundDamage), 23);  // 70 % of 33, to the nearest
+  EXPECT_EQ(fake.audio.volumes.at(SoundMove), 17);    // 16.5 rounds up
+  EXPECT_EQ(fake.audio.volumes.at(SoundStick), 33);
 }
 
 // A scratch copy of the media folder as the current directory.

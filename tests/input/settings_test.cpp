@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -114,6 +117,12 @@ std::int64_t ValueOf(const char* key) {
   for (int i = 0; i < kKeyBindingCount; ++i) {
     if (k == kSettingsKeys[3 + i].name) return KeyBindings[i];
   }
+  for (int i = 0; i < kPadBindingCount; ++i) {
+    if (k == kPadSettingsKeys[i].name) return PadBindings[i];
+  }
+  for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+    if (k == key.name) return Prefs.*key.field;
+  }
   ADD_FAILURE() << "unknown key " << k;
   return -1;
 }
@@ -157,6 +166,18 @@ TEST_F(SettingsTest, ReadingRules) {
       {"binding after comment", "; keys\r\np2rotateacw = 1\r\n", "P2RotateACW", 1},
       {"empty file", "", "P1Hold", 57},
       {"binary", "\x00\xFF\xFE\x01=\x02\r\n\x80Width\x00= 5\r\n"s, "Width", 1280},
+      {"player setting by hand", "MusicVolume = 40\r\n", "MusicVolume", 40},
+      {"player setting missing", "Width = 5\r\n", "RepeatDelay", 300},
+      {"volume above range clamped", "EffectsVolume = 500\r\n", "EffectsVolume", 100},
+      {"delay below range clamped", "RepeatDelay = -5\r\n", "RepeatDelay", 0},
+      {"interval above range clamped", "RepeatInterval = 9999999999999\r\n", "RepeatInterval", 500},
+      {"handling 7 is modern", "Handling = 7\r\n", "Handling", 1},
+      {"letters read 0 then clamp", "RepeatInterval = fast\r\n", "RepeatInterval", 0},
+      {"pad button by hand", "P2PadHold = 8192\r\n", "P2PadHold", 8192},
+      {"pad default", "P2PadHold = 8192\r\n", "P1PadRotateCW", 4096},
+      {"pad value no button", "P1PadHold = 3\r\n", "P1PadHold", 32768},
+      {"pad d-pad not bindable", "P1PadRotateACW = 1\r\n", "P1PadRotateACW", 16384},
+      {"pad Start not bindable", "P1PadRotateACW = 16\r\n", "P1PadRotateACW", 16384},
       {"NUL in value stops the number",
        "Width = 1\x00"
        "2\r\n"s,
@@ -413,6 +434,93 @@ TEST_F(SettingsTest, FailedRewriteLeavesTheOldFileIntactAndSetsNoNotice) {
   EXPECT_EQ(ReadFile(), old);
   EXPECT_EQ(FolderEntries(), std::set<std::string>{"Settings.ini"});
   EXPECT_EQ(RestartNeeded, 0);
+}
+
+// Leaving the game-settings page writes only the keys whose value in force
+// differs from the file's, adding a missing key only when it is not at its
+// default; a file with nothing to change is not even rewritten.
+TEST_F(SettingsTest, GameSettingsSaveWritesOnlyChangedKeys) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> change;
+    std::string after;
+  };
+  const std::string handMade = "; mine\nMusicVolume = 040\nEffectsVolume = 500\n[Other]\nX = 1\n";
+  const Case cases[] = {
+      {"nothing changed", kFirstRunFile, [] {}, kFirstRunFile},
+      {"changed then changed back", kFirstRunFile,
+       [] {
+         Prefs.musicVolume = 10;
+         Prefs.musicVolume = 100;
+         ASSERT_EQ(BindKey(0, 0, 30), BindResult::kBound);
+         ASSERT_EQ(BindKey(0, 0, 24), BindResult::kBound);
+       },
+       kFirstRunFile},
+      {"a key, a pad button and two settings", kFirstRunFile,
+       [] {
+         ASSERT_EQ(BindKey(0, 2, 30), BindResult::kBound);
+         ASSERT_EQ(BindPadButton(1, 2, kPadB), BindResult::kBound);
+         Prefs.musicVolume = 40;
+         Prefs.handling = 1;
+       },
+       kBom + "\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\n"
+              "P1Up = 24\r\nP1Down = 38\r\nP1Left = 30\r\nP1Right = 39\r\n"
+              "P1RotateCW = 17\r\nP1RotateACW = 16\r\nP1Hold = 57\r\n"
+              "P2Up = 200\r\nP2Down = 208\r\nP2Left = 203\r\nP2Right = 205\r\n"
+              "P2RotateCW = 72\r\nP2RotateACW = 71\r\nP2Hold = 73\r\n"
+              "P2PadHold = 8192\r\nMusicVolume = 40\r\nHandling = 1\r\n"},
+      // A key set by hand stays, back at its default when the player puts it
+      // there; a clamped value is written as the value in force; a hand-made
+      // spelling of an unchanged value is kept.
+      {"hand-made file", handMade, [] { Prefs.musicVolume = 40; },
+       "; mine\nMusicVolume = 040\nEffectsVolume = 100\n[Other]\nX = 1\n"},
+      {"hand-set key back to its default", handMade, [] { Prefs.musicVolume = 100; },
+       "; mine\nMusicVolume = 100\nEffectsVolume = 100\n[Other]\nX = 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSettings();
+    SettingsFolder = root_ + "/Plodix/";
+    WriteFile(c.before);
+    LoadSettingsAndOpenWindow();
+    struct stat before;
+    ASSERT_EQ(stat(Path().c_str(), &before), 0);
+    c.change();
+    EXPECT_TRUE(SaveGameSettings());
+    EXPECT_EQ(ReadFile(), c.after);
+    struct stat after;
+    ASSERT_EQ(stat(Path().c_str(), &after), 0);
+    // An unchanged file is the same file, never replaced.
+    if (c.after == c.before) EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(FolderEntries(), std::set<std::string>{"Settings.ini"});
+
+    // What was saved is what the next start reads.
+    const auto keys = KeyBindings;
+    const auto pads = PadBindings;
+    const GameSettings prefs = Prefs;
+    ResetSettings();
+    SettingsFolder = root_ + "/Plodix/";
+    LoadSettingsAndOpenWindow();
+    EXPECT_EQ(KeyBindings, keys);
+    EXPECT_EQ(PadBindings, pads);
+    for (const OptionalSettingsKey& key : kOptionalSettingsKeys) {
+      EXPECT_EQ(Prefs.*key.field, prefs.*key.field) << key.name;
+    }
+  }
+}
+
+TEST_F(SettingsTest, GameSettingsSaveRefusesWhatDisplaySaveRefuses) {
+  WriteFile(kFirstRunFile);
+  LoadSettingsAndOpenWindow();
+  fs::permissions(Path(), fs::perms::owner_read);
+  Prefs.effectsVolume = 0;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveGameSettings());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("game settings not saved"), std::string::npos) << said;
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(), kFirstRunFile);
 }
 
 TEST_F(SettingsTest, RewriteKeepsALinkedFileLinkedAndItsPermissions) {

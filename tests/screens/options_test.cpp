@@ -2,6 +2,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/screen_dump.h"
+#include "input/controllers.h"
+#include "input/key_names.h"
+#include "platform/sdl_keymap.h"
+#include "screens/game_settings.h"
 #include "screens_fixture.h"
 #include "support/test_png.h"
 
@@ -204,12 +209,113 @@ TEST_F(OptionsTest, CursorStopsAtBothEnds) {
   SetUpScreen();
   Press(200);
   EXPECT_EQ(OptionsCursor, 0);
-  for (std::int64_t expected : {1, 2, 2}) {
+  for (std::int64_t expected : {1, 2, 3, 3}) {
     Press(kKeyDown);
     EXPECT_EQ(OptionsCursor, expected);
   }
   Press(200);
-  EXPECT_EQ(OptionsCursor, 1);
+  EXPECT_EQ(OptionsCursor, 2);
+}
+
+// A binding is shown by name: every key the keyboard can report has one.
+TEST(KeyNames, EveryReportedKeyHasAName) {
+  for (int scancode = 0; scancode < 512; ++scancode) {
+    const int code = DikFromSdlScancode(scancode);
+    if (code == 0) continue;
+    EXPECT_EQ(KeyName(code).rfind("Key ", 0), std::string::npos) << "scan code " << code;
+  }
+}
+
+// The game-settings page driven by keys and a pad from the options screen:
+// volumes reach the sounds at once, a rebinding swaps, Escape cancels a
+// rebinding and then leaves, and only what changed is saved.
+TEST_F(OptionsTest, GameSettingsPageByKeysAndPad) {
+  ASSERT_TRUE(LoadSettingsAndOpenWindow());  // the first-run file
+  const std::string firstRun = SettingsFile();
+  SetUpScreen();
+  AddScreenDumpSection();
+  for (SoundId* sound : {&SoundKvadex, &SoundDamage, &SoundMove, &SoundBreak})
+    *sound = LoadSoundFile("Media/Snd/x.wav");
+  InitControllers();
+  plat.pads.connected[0] = true;
+  auto padPress = [&](std::int32_t button) {
+    plat.pads.state[0].buttons = button;
+    Frame({});
+    plat.pads.state[0].buttons = 0;
+    Frame({});
+  };
+  auto down = [&](int times) {
+    for (int i = 0; i < times; ++i) Press(kKeyDown);
+  };
+  constexpr int kLeft = 203, kEscape = 1;
+
+  down(3);
+  Press(kKeyReturn);
+  ASSERT_TRUE(GameSettingsOpen);
+  EXPECT_EQ(DumpState()["GameSettingsOpen"], 1);
+
+  // Music from 100 down to silence; the pad's d-pad moves the cursor too.
+  for (int i = 0; i < 20; ++i) Press(kLeft);
+  EXPECT_EQ(Prefs.musicVolume, 0);
+  EXPECT_EQ(plat.audio.volumes[SoundKvadex], 0);
+  padPress(kPadDpadDown);
+  Press(kLeft);
+  Press(kLeft);
+  EXPECT_EQ(Prefs.effectsVolume, 90);
+  EXPECT_EQ(plat.audio.volumes[SoundDamage], 63);
+  EXPECT_EQ(plat.audio.volumes[SoundMove], 45);
+  EXPECT_EQ(plat.audio.volumes[SoundBreak], 90);
+  EXPECT_EQ(plat.audio.volumes[SoundKvadex], 0);
+  down(3);
+  Press(kKeyReturn);  // the handling switches
+  EXPECT_EQ(Prefs.handling, 1);
+
+  // Player 1's move left takes L from the soft drop, which takes K.
+  down(3);
+  ASSERT_EQ(GameSettingsEntryLabel(int(GameSettingsCursor)), "Player 1 move left");
+  Frame({kKeyReturn});
+  Frame({kKeyReturn, 0x26});  // keys held since the choice are not taken
+  EXPECT_EQ(GameSettingsCapture, GameSettingsCursor);
+  Frame({});
+  Press(0x26);
+  EXPECT_EQ(GameSettingsCapture, -1);
+  EXPECT_EQ(KeyBindings[kP1Left], 0x26);
+  EXPECT_EQ(KeyBindings[kP1Down], 0x25);
+  EXPECT_EQ(GameSettingsEntryValue(int(GameSettingsCursor)), "L");
+
+  // Escape cancels a rebinding and stays on the page.
+  down(1);
+  Press(kKeyReturn);
+  Press(kEscape);
+  EXPECT_TRUE(GameSettingsOpen);
+  EXPECT_EQ(KeyBindings[kP1Right], 0x27);
+
+  // Player 1's pad turn clockwise takes B, chosen and pressed on the pad.
+  down(11);
+  ASSERT_EQ(GameSettingsEntryLabel(int(GameSettingsCursor)), "Player 1 pad turn clockwise");
+  padPress(kPadA);
+  padPress(kPadB);
+  EXPECT_EQ(PadBindings[kP1PadRotateCW], kPadB);
+  EXPECT_EQ(SettingsFile(), firstRun);  // nothing saved before leaving
+
+  const nlohmann::json dump = DumpState();
+  EXPECT_EQ(dump["MusicVolume"], 0);
+  EXPECT_EQ(dump["EffectsVolume"], 90);
+  EXPECT_EQ(dump["Handling"], 1);
+  EXPECT_EQ(dump["RepeatDelay"], 300);
+  EXPECT_EQ(dump["RepeatInterval"], 100);
+
+  EXPECT_EQ(Frame({kEscape}), 0);  // back on the options screen
+  EXPECT_FALSE(GameSettingsOpen);
+  EXPECT_EQ(OptionsCursor, 3);
+  std::string expected = firstRun;
+  auto set = [&expected](const std::string& from, const std::string& to) {
+    expected.replace(expected.find(from), from.size(), to);
+  };
+  set("P1Down = 38", "P1Down = 37");
+  set("P1Left = 37", "P1Left = 38");
+  expected += "P1PadRotateCW = 8192\r\nMusicVolume = 0\r\nEffectsVolume = 90\r\nHandling = 1\r\n";
+  EXPECT_EQ(SettingsFile(), expected);
 }
 
 }  // namespace
