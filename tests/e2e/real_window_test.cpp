@@ -278,7 +278,12 @@ class RealWindowGame : public ::testing::Test {
   // Starts the game with its settings under dir_/config and waits for its
   // window; the pointer is put over it and the keyboard focus given to it
   // (without a window manager the keys go where the pointer is).
-  void StartGame() {
+  void StartGame(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {kGame, "--seed", "5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     game_ = fork();
     if (game_ == 0) {
       chdir(dir_.c_str());
@@ -289,7 +294,7 @@ class RealWindowGame : public ::testing::Test {
       setenv("APPDATA", (dir_ / "config").c_str(), 1);
       unsetenv("XDG_CONFIG_HOME");
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(kGame.c_str(), kGame.c_str(), "--seed", "5", static_cast<char*>(nullptr));
+      execv(kGame.c_str(), argv.data());
       _exit(127);
     }
     ASSERT_GT(game_, 0);
@@ -530,6 +535,33 @@ TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
   EXPECT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
   game_ = -1;
   ExpectDefaultSettings();
+}
+
+// A versus game between two computer players in a real window, where frames
+// take as long as they take, is recorded when the window closes; played
+// back headless it ends exactly as it was played.
+TEST_F(RealWindowGame, ReplayOfAWindowGamePlaysBackHeadless) {
+  StartGame({"--computer", "1:hard", "--computer", "2:normal"});
+  ASSERT_NO_FATAL_FAILURE(SkipTitle());
+  const Shot menu0 = Screenshot("menu0");
+  Hold("Down", "menu1", [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) > 1500; });
+  Sleep(300);
+  StartChosenGame();
+  WaitForPiece("replay_game", kVersusBoardX1);
+  Sleep(8000);  // the computers play
+  plodix::testsupport::SendCloseRequest(display_, window_);
+  ASSERT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
+  game_ = -1;
+  fs::path recorded;
+  for (const auto& entry : fs::directory_iterator(dir_ / "config" / "Plodix" / "Replays")) {
+    recorded = entry.path();
+  }
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(Shell("APPDATA='" + (dir_ / "other").string() + "' '" + kGame +
+                  "' --headless --fast --replay '" + recorded.string() + "' 2>'" +
+                  (dir_ / "replay_err.txt").string() + "'"),
+            0)
+      << ReadFile(dir_ / "replay_err.txt");
 }
 
 }  // namespace
