@@ -1,6 +1,7 @@
 #include "replay/replay_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "game/player.h"
@@ -248,6 +249,13 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
 }
 
 bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error) {
+  // Only a regular file (or a link to one): a folder, a FIFO or a device is
+  // refused at once rather than read or waited on.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = "not a regular file";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     if (error) *error = "cannot be read";

@@ -46,6 +46,7 @@ struct OpponentChoice {
   int index = 0;
   int leftLatch = 0;
   int rightLatch = 0;
+  TextObject* text = nullptr;  // "< Another player >" under the versus description
 };
 
 OpponentChoice& Opponent() {
@@ -73,10 +74,13 @@ void BuildMenuDescription() {
   const EntryLook& entry = kEntries[index];
   if (entry.setsShake) SetShakeEffect(entry.shakeStep, entry.shakeAmplitude);
   AddTextObjectText(MenuDescription, MainFont, entry.description, 0.6f, 255, -1);
+  OpponentChoice& opponent = Opponent();
+  FreeTextObject(opponent.text);
+  opponent.text = nullptr;
   if (index == 1) {
-    const std::string line = std::string("< ") + kVersusOpponents[Opponent().index].label + " >";
-    NewTextObjectLine(MenuDescription);
-    AddTextObjectText(MenuDescription, MainFont, line, 0.4f, 255, -1);
+    const std::string line = std::string("< ") + kVersusOpponents[opponent.index].label + " >";
+    opponent.text = CreateTextObject(0, 250, 1280, 120, 1);
+    AddTextObjectText(opponent.text, MainFont, line, 0.4f, 255, -1);
   }
 }
 
@@ -85,6 +89,7 @@ int MainMenuScreen() {
   // What is queued below shows with the next frame's render.
   RenderScene();
   DrawTextObject(MenuDescription);
+  if (Opponent().text) DrawTextObject(Opponent().text);
   DrawMenuList(MainMenuEntries, 850, 450);
 
   const ActionRecord actions = ReadActions(nullptr);
@@ -127,6 +132,8 @@ int MainMenuScreen() {
         NewGame();
         FreeTextObject(MenuDescription);
         MenuDescription = nullptr;
+        FreeTextObject(Opponent().text);
+        Opponent().text = nullptr;
         return 1;
       case 2:
         ConfirmLatch = 1;

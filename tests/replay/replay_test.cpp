@@ -1,12 +1,14 @@
 // Replay files: the reader's answer for damaged files, and whole games
 // recorded by the game and played back by it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "replay/replay_feeds.h"
@@ -109,8 +111,12 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
       EXPECT_FALSE(fs::exists(folder / "Plodix")) << "nothing else is touched";
     }
   }
-  // A folder given as the replay.
-  EXPECT_EQ(RunCommand(Binary() + " --headless --replay " + folder.string() + " 2>/dev/null"), 2);
+  // A folder, a missing file and a FIFO given as the replay.
+  const fs::path fifo = folder / "fifo.replay";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {folder, folder / "missing.replay", fifo}) {
+    EXPECT_EQ(RunCommand(Binary() + " --headless --replay " + path.string() + " 2>/dev/null"), 2) << path;
+  }
   fs::remove_all(folder);
 }
 
@@ -132,6 +138,38 @@ TEST(ReplayFile, NamesOfTheRecorderAloneArePruned) {
   fs::remove_all(folder);
 }
 
+// In a window, Escape pauses the playback: the clock stands still and the
+// keys of the frame before are held; another game key goes on, Escape while
+// paused asks to leave.
+TEST(ReplayPlaybackWindow, EscapePausesAndLeaves) {
+  ReplayPlayback playback(SmallReplay(), true);
+  auto frame = [&playback](bool escape, bool other) {
+    FrameActions actions;
+    actions.player[0][GameAction::Menu] = escape;
+    actions.player[0][GameAction::Hold] = other;
+    playback.OnFrame(0, actions);
+    return actions;
+  };
+  const std::int64_t first = playback.NextClock();
+  EXPECT_EQ(first, 5000 + 17);
+  frame(false, false);
+  const std::int64_t second = playback.NextClock();
+  EXPECT_EQ(second, first + 16);
+  FrameActions held = frame(true, false);
+  EXPECT_TRUE(playback.paused());
+  EXPECT_EQ(PackActions(held.player[0]), 0) << "frame 0's keys, not Escape";
+  EXPECT_EQ(playback.NextClock(), second);
+  frame(false, false);
+  EXPECT_TRUE(playback.paused());
+  frame(false, true);
+  EXPECT_FALSE(playback.paused());
+  EXPECT_FALSE(playback.leaveAsked());
+  frame(true, false);
+  frame(false, false);
+  frame(true, false);
+  EXPECT_TRUE(playback.leaveAsked());
+}
+
 // A scripted versus game between two computer players is recorded; played
 // back headless it ends as recorded (exit 0); with one action changed it
 // reports the frame where it went another way (exit 3).
@@ -141,7 +179,8 @@ TEST(ReplayGame, RecordedGamePlaysBackAndADamagedOneDiverges) {
   fs::create_directories(folder);
   const fs::path script = folder / "versus.script";
   std::ofstream(script) << "0 key down 1\n150 key up 1\n600 key down 208\n650 key up 208\n"
-                           "1100 key down 28\n1200 key up 28\n9000 quit\n";
+                           "1100 key down 28\n1200 key up 28\n9000 dump " +
+                               (folder / "recorded.json").string() + "\n9000 quit\n";
   ASSERT_EQ(RunCommand("cd " + std::string(PLODIX_BINARY_DIR) + " && APPDATA=" + folder.string() + " " +
                 Binary() + " --headless --fast --seed 7 --computer 1:hard --computer 2:normal --script " +
                 script.string()),
@@ -158,8 +197,20 @@ TEST(ReplayGame, RecordedGamePlaysBackAndADamagedOneDiverges) {
   EXPECT_GT(replay.frames.size(), 400u);
   const std::string play = "cd " + std::string(PLODIX_BINARY_DIR) + " && APPDATA=" + folder.string() +
                            "/other " + Binary() + " --headless --fast --replay ";
-  EXPECT_EQ(RunCommand(play + recorded.string()), 0);
+  // The dump of the playback's last frame is the dump of the recorded game's
+  // last frame.
+  const fs::path dumpScript = folder / "dump.script";
+  const long long lastFrame = static_cast<long long>(replay.frames.size()) - 1;
+  std::ofstream(dumpScript) << (lastFrame * 1000 + 30) / 60 << " dump " << (folder / "played.json").string() << "\n";
+  EXPECT_EQ(RunCommand(play + recorded.string() + " --script " + dumpScript.string()), 0);
   EXPECT_FALSE(fs::exists(folder / "other" / "Plodix" / "Replays")) << "playback records nothing";
+  const auto recordedDump = nlohmann::json::parse(std::ifstream(folder / "recorded.json"), nullptr, false);
+  const auto playedDump = nlohmann::json::parse(std::ifstream(folder / "played.json"), nullptr, false);
+  ASSERT_FALSE(recordedDump.is_discarded());
+  ASSERT_FALSE(playedDump.is_discarded());
+  for (const char* key : {"GameMode", "GameState", "Player1", "Player2", "Player1Kind", "Player2Kind", "Effects"}) {
+    EXPECT_EQ(recordedDump[key], playedDump[key]) << key;
+  }
 
   // Player 1 holds its hard drop in the frames after 300: the game goes
   // another way from there.
