@@ -136,13 +136,12 @@ void ReplayPlayback::ApplySettings() const {
 }
 
 std::int64_t ReplayPlayback::NextClock() {
+  // Paused, time stands at the last frame played; after the end the game
+  // runs on at the display's pace.
   if (paused_) return reading_;
-  if (next_ < replay_.frames.size()) {
-    reading_ += replay_.frames[next_].step;
-  } else {
-    reading_ += 17;  // after the end the game runs on at the display's pace
-  }
-  return reading_;
+  if (next_ >= replay_.frames.size()) return reading_ += 17;
+  pending_ = reading_ + replay_.frames[next_].step;
+  return pending_;
 }
 
 void ReplayPlayback::OnBeforeNewGame() {
@@ -156,6 +155,7 @@ void ReplayPlayback::OnBeforeNewGame() {
 void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   const bool menu = actions.player[0][GameAction::Menu] || actions.player[1][GameAction::Menu];
   if (next_ >= replay_.frames.size()) return;  // the replay is over: live input
+  bool resume = false;
   if (window_) {
     bool any = false;
     for (const ActionRecord& a : actions.player) {
@@ -165,7 +165,7 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
       if (paused_) leave_ = true;
       paused_ = true;
     } else if (paused_ && any) {
-      paused_ = false;
+      resume = true;
     }
     menuLatch_ = menu;
   }
@@ -177,6 +177,9 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
     } else {
       actions = FrameActions{};
     }
+    // Going on takes effect from the next frame, whose clock reading is the
+    // replay's again.
+    if (resume) paused_ = false;
     return;
   }
   const std::uint64_t digest = GameDigest();
@@ -190,6 +193,7 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   }
   actions.player[0] = UnpackActions(replay_.frames[next_].actions[0]);
   actions.player[1] = UnpackActions(replay_.frames[next_].actions[1]);
+  reading_ = pending_;
   ++next_;
 }
 

@@ -69,7 +69,8 @@ class ReplayPlayback : public ActionFeed {
   bool window_;
   bool restored_ = false;
   std::size_t next_ = 0;
-  std::int64_t reading_ = 0;
+  std::int64_t reading_ = 0;  // the clock of the last replay frame played
+  std::int64_t pending_ = 0;  // the clock given to the frame now running
   bool finished_ = false, leave_ = false, paused_ = false, menuLatch_ = false;
   std::int64_t divergedAt_ = -1;
 };

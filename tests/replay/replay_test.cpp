@@ -138,8 +138,8 @@ TEST(ReplayFile, NamesOfTheRecorderAloneArePruned) {
   fs::remove_all(folder);
 }
 
-// In a window, Escape pauses the playback: the clock stands still and the
-// keys of the frame before are held; another game key goes on, Escape while
+// In a window, Escape pauses the playback: the clock stands at the last
+// frame played and that frame's keys are held; another game key goes on, Escape while
 // paused asks to leave.
 TEST(ReplayPlaybackWindow, EscapePausesAndLeaves) {
   ReplayPlayback playback(SmallReplay(), true);
@@ -158,11 +158,12 @@ TEST(ReplayPlaybackWindow, EscapePausesAndLeaves) {
   FrameActions held = frame(true, false);
   EXPECT_TRUE(playback.paused());
   EXPECT_EQ(PackActions(held.player[0]), 0) << "frame 0's keys, not Escape";
-  EXPECT_EQ(playback.NextClock(), second);
+  EXPECT_EQ(playback.NextClock(), first) << "time stands at the last frame played";
   frame(false, false);
   EXPECT_TRUE(playback.paused());
   frame(false, true);
   EXPECT_FALSE(playback.paused());
+  EXPECT_EQ(playback.NextClock(), second) << "the frame after the pause is the replay's next";
   EXPECT_FALSE(playback.leaveAsked());
   frame(true, false);
   frame(false, false);
