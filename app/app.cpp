@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/match_result.h"
 #include "app/media.h"
 #include "app/state.h"
 #include "font/bitmap_font.h"
@@ -71,6 +72,7 @@ bool StartUp(std::string* error) {
   BuildCreditsText();
   AddGameDumpSection();
   AddScreenDumpSection();
+  AddMatchDumpSection();
   AppState = kAppTitle;
   return true;
 }

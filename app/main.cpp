@@ -5,12 +5,19 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ai/computer_player.h"
 #include "app/app.h"
 #include "app/script.h"
+#include "game/player.h"
+#include "game/player_kind.h"
+#include "replay/replay_feeds.h"
+#include "screens/game_screen.h"
+#include "screens/main_menu.h"
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
@@ -30,6 +37,10 @@ constexpr const char* kUsage =
     "                   software renderer)\n"
     "  --fast           no frame cap when vsync is missing (scripted runs finish\n"
     "                   as fast as the machine allows)\n"
+    "  --computer P:LEVEL  the computer plays player P (1 or 2) at LEVEL (easy,\n"
+    "                   normal or hard); repeatable\n"
+    "  --replay FILE    plays a replay from its first frame (headless: exit 0 when\n"
+    "                   it ends as recorded, 3 when it diverged)\n"
     "  --help           this text\n"
     "  --version        the version\n";
 
@@ -37,6 +48,25 @@ struct Options {
   plodix::SdlOptions sdl;
   bool scripted = false;
   std::string script;
+  plodix::PlayerKind kinds[2] = {plodix::PlayerKind::kHuman, plodix::PlayerKind::kHuman};
+  std::string replay;
+};
+
+// The clock of a game played live: read once at the start of each frame, so
+// every part of a frame sees the same time (and a replay, which stores one
+// reading a frame, plays it back exactly).
+class FrameClock : public plodix::Clock {
+ public:
+  std::int64_t Milliseconds() override { return latched_ ? now_ : base->Milliseconds(); }
+  void Latch() {
+    now_ = base->Milliseconds();
+    latched_ = true;
+  }
+  plodix::Clock* base = nullptr;
+
+ private:
+  std::int64_t now_ = 0;
+  bool latched_ = false;
 };
 
 // SIGINT, SIGTERM and SIGHUP are the window's close request: the loop ends
@@ -95,6 +125,28 @@ int ParseOptions(int argc, char** argv, Options* options) {
       }
       options->scripted = true;
       options->script = v;
+    } else if (arg == "--computer") {
+      const char* v = value("--computer");
+      if (!v) return 2;
+      const std::string_view s = v;
+      const auto kind = s.size() > 2 ? plodix::PlayerKindFromName(s.substr(2)) : std::nullopt;
+      if (s.size() < 3 || (s[0] != '1' && s[0] != '2') || s[1] != ':' || !kind ||
+          !plodix::IsComputer(*kind)) {
+        std::fprintf(stderr,
+                     "plodix: --computer needs P:LEVEL (P 1 or 2, LEVEL easy, normal or "
+                     "hard), not '%s'\n",
+                     v);
+        return 2;
+      }
+      options->kinds[s[0] - '1'] = *kind;
+    } else if (arg == "--replay") {
+      const char* v = value("--replay");
+      if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "plodix: --replay needs a file name\n");
+        return 2;
+      }
+      options->replay = v;
     } else {
       std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
       return 2;
@@ -122,6 +174,25 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A replay is read whole before anything runs too: a file that is not a
+  // readable replay of this version stops here, touching nothing.
+  std::unique_ptr<ReplayPlayback> playback;
+  if (!options.replay.empty()) {
+    Replay replay;
+    std::string error;
+    if (!ReadReplayFile(options.replay, &replay, &error)) {
+      std::fprintf(stderr, "plodix: %s: not a readable replay: %s\n", options.replay.c_str(),
+                   error.c_str());
+      return 2;
+    }
+    if (replay.gameVersion != PLODIX_VERSION) {
+      std::fprintf(stderr, "plodix: %s: not a readable replay: recorded by version %s, this is %s\n",
+                   options.replay.c_str(), replay.gameVersion.c_str(), PLODIX_VERSION);
+      return 2;
+    }
+    playback = std::make_unique<ReplayPlayback>(std::move(replay), !options.sdl.headless);
+  }
+
   // Closed before the window opened.
   if (g_closeSignal) return 0;
 
@@ -140,9 +211,18 @@ int main(int argc, char** argv) {
   ScriptedPads pads;
   SeededRandom random(options.sdl.seedGiven ? options.sdl.seed : 1);
   std::unique_ptr<ScriptRunner> runner;
-  if (scripted) {
+  FrameClock frameClock;
+  if (scripted || (playback && options.sdl.headless)) {
     platform = WithScriptedInput(platform, &clock, &keyboard, &pads, &random);
-    runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
+    if (scripted) runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
+  } else if (playback) {
+    // Watching a replay in a window: the person's keys pause and leave it;
+    // the clock readings and the random source are the replay's.
+    platform.clock = &clock;
+    platform.random = &random;
+  } else {
+    frameClock.base = platform.clock;
+    platform.clock = &frameClock;
   }
   SetPlatform(platform);
 
@@ -154,12 +234,43 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  PlayerKinds = {options.kinds[0], options.kinds[1]};
+  SetVersusOpponent(options.kinds[1]);
+  ReplayRecorder recorder(PLODIX_VERSION);
+  if (playback) {
+    // Straight into the recorded game; the replay's actions stand for both
+    // players, and playing it back writes no replay of its own.
+    RemoveActionFeed(&TheComputerPlayers());
+    AddActionFeed(playback.get(), kFeedSource);
+    // LEAD: switch the records off for playback here (records module).
+    playback->ApplySettings();
+    clock.now = playback->startMs();
+    AppState = kAppGame;
+    NewGame();
+  } else {
+    AddActionFeed(&recorder, kFeedObserver);
+  }
+
   bool outputsOk = true;
+  int exitCode = 0;
   for (std::int64_t frame = 0;; ++frame) {
     if (runner) runner->BeforeFrame(frame);
+    if (playback) clock.now = playback->NextClock();
+    if (!scripted && !playback) frameClock.Latch();
     if (g_closeSignal) RequestClose();
     const FrameResult result = RunFrame();
     if (result == FrameResult::kExited) break;
+    if (playback && options.sdl.headless && playback->finished()) {
+      if (runner) outputsOk = runner->AfterFrame() && outputsOk;
+      if (playback->divergedAt() >= 0) {
+        std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
+                     options.replay.c_str(), static_cast<long long>(playback->divergedAt()),
+                     playback->frameCount());
+        exitCode = 3;
+      }
+      break;
+    }
+    if (playback && playback->leaveAsked()) break;
     if (runner) {
       outputsOk = runner->AfterFrame() && outputsOk;
       // Without a window to close, a headless script run ends with its
@@ -170,5 +281,7 @@ int main(int argc, char** argv) {
   }
 
   Shutdown();
+  RemoveActionFeed(&recorder);
+  if (exitCode != 0) return exitCode;
   return outputsOk ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include "app/state.h"
 
 #include "app/app.h"
+#include "ai/computer_player.h"
 #include "app/dump.h"
+#include "app/match_result.h"
 #include "effects/effects.h"
 #include "effects/hud.h"
 #include "effects/menu_list.h"
@@ -26,6 +28,8 @@ namespace plodix {
 
 void InstallLayerHooks() {
   InstallRuleHooks();
+  InstallMatchResult();
+  AddActionFeed(&TheComputerPlayers(), kFeedSource);
   GameScreenHooks.exitProgram = ExitProgram;
 }
 

@@ -16,6 +16,8 @@ constexpr int kMoveDown = 2;
 // kMoveRight, kMoveDown). Plays SoundMove every time it answers true. Does
 // not move the piece.
 bool CanMove(PlayerState& player, int direction);
+// The same answer as CanMove, without the sound (planning on a copy).
+bool MoveIsFree(const PlayerState& player, int direction);
 
 // Sets landingRow to the row the pivot would reach dropping straight down;
 // plays SoundMove once when that is below the piece.

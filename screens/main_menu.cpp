@@ -5,6 +5,8 @@
 #include "screens/main_menu.h"
 
 #include <array>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "effects/menu_list.h"
@@ -38,7 +40,29 @@ constexpr std::array<EntryLook, 5> kEntries = {{
     {"${shake} Will you realy leave me ?", true, 1, 1},
 }};
 
+constexpr int kOpponentCount = static_cast<int>(std::size(kVersusOpponents));
+
+struct OpponentChoice {
+  int index = 0;
+  int leftLatch = 0;
+  int rightLatch = 0;
+  TextObject* text = nullptr;  // "< Another player >" under the versus description
+};
+
+OpponentChoice& Opponent() {
+  static OpponentChoice choice;
+  return choice;
+}
+
 }  // namespace
+
+int VersusOpponentIndex() { return Opponent().index; }
+
+void SetVersusOpponent(PlayerKind kind) {
+  for (int i = 0; i < kOpponentCount; ++i) {
+    if (kVersusOpponents[i].kind == kind) Opponent().index = i;
+  }
+}
 
 void BuildMenuDescription() {
   FreeTextObject(MenuDescription);
@@ -50,6 +74,14 @@ void BuildMenuDescription() {
   const EntryLook& entry = kEntries[index];
   if (entry.setsShake) SetShakeEffect(entry.shakeStep, entry.shakeAmplitude);
   AddTextObjectText(MenuDescription, MainFont, entry.description, 0.6f, 255, -1);
+  OpponentChoice& opponent = Opponent();
+  FreeTextObject(opponent.text);
+  opponent.text = nullptr;
+  if (index == 1) {
+    const std::string line = std::string("< ") + kVersusOpponents[opponent.index].label + " >";
+    opponent.text = CreateTextObject(0, 250, 1280, 120, 1);
+    AddTextObjectText(opponent.text, MainFont, line, 0.4f, 255, -1);
+  }
 }
 
 int MainMenuScreen() {
@@ -57,6 +89,7 @@ int MainMenuScreen() {
   // What is queued below shows with the next frame's render.
   RenderScene();
   DrawTextObject(MenuDescription);
+  if (Opponent().text) DrawTextObject(Opponent().text);
   DrawMenuList(MainMenuEntries, 850, 450);
 
   const ActionRecord actions = ReadActions(nullptr);
@@ -76,14 +109,31 @@ int MainMenuScreen() {
     }
     MenuDownLatch = 1;
   }
+  // Left and Right on the versus entry choose its opponent.
+  OpponentChoice& opponent = Opponent();
+  if (MainMenuIndex == 1) {
+    const int step = actions[GameAction::Left] && !opponent.leftLatch     ? -1
+                     : actions[GameAction::Right] && !opponent.rightLatch ? 1
+                                                                          : 0;
+    if (step != 0) {
+      opponent.index = (opponent.index + step + kOpponentCount) % kOpponentCount;
+      SelectMenuEntry(MainMenuIndex, true);
+      BuildMenuDescription();
+    }
+  }
+  opponent.leftLatch = actions[GameAction::Left];
+  opponent.rightLatch = actions[GameAction::Right];
   if (actions[GameAction::Menu] && !ConfirmLatch) {
     switch (MainMenuIndex) {
       case 0:
       case 1:
         GameMode = static_cast<int>(MainMenuIndex) + 1;
+        if (GameMode == kModeVersus) PlayerKinds[1] = kVersusOpponents[opponent.index].kind;
         NewGame();
         FreeTextObject(MenuDescription);
         MenuDescription = nullptr;
+        FreeTextObject(Opponent().text);
+        Opponent().text = nullptr;
         return 1;
       case 2:
         ConfirmLatch = 1;
@@ -109,6 +159,7 @@ void ResetMainMenu() {
   MenuDescription = nullptr;
   MenuUpLatch = 0;
   MenuDownLatch = 0;
+  Opponent() = OpponentChoice{};
 }
 
 }  // namespace plodix

@@ -1,11 +1,12 @@
 // Main menu: the hub between title, games, options and credits.
 // Uses: screens/screens_state.h, screens/game_screen.h (NewGame),
 // screens/screen_hooks.h ("Exit"), effects/menu_list.h, game (GameMode and the
-// entries), input (actions), font, scene, media.
+// entries, player kinds), input (actions), font, scene, media.
 #pragma once
 
 #include <cstdint>
 
+#include "game/player_kind.h"
 #include "screens/screens_state.h"
 
 namespace plodix {
@@ -27,7 +28,27 @@ void BuildMenuDescription();
 // 3 credits. "Exit" ends the program through ExitProgram.
 int MainMenuScreen();
 
-// Cursor 0, latches clear, description freed (tests).
+// The opponent of a versus game, chosen on the main menu: with the cursor on
+// the versus entry, Left and Right go through the list below (shown under the
+// entry's description); choosing the entry starts the game against it. The
+// list starts at "Another player", so the entry works as it always did.
+struct VersusOpponent {
+  const char* label;
+  PlayerKind kind;
+};
+inline constexpr VersusOpponent kVersusOpponents[] = {
+    {"Another player", PlayerKind::kHuman},
+    {"Computer: easy", PlayerKind::kEasy},
+    {"Computer: normal", PlayerKind::kNormal},
+    {"Computer: hard", PlayerKind::kHard},
+};
+// The index into kVersusOpponents chosen now.
+int VersusOpponentIndex();
+// Chooses the entry of that kind (the command line's player 2).
+void SetVersusOpponent(PlayerKind kind);
+
+// Cursor 0, latches clear, description freed, opponent "Another player"
+// (tests).
 void ResetMainMenu();
 
 }  // namespace plodix

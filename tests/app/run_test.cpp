@@ -189,6 +189,11 @@ TEST_F(GameRun, OptionsHelpVersionAndMistakes) {
   EXPECT_EQ(Shell(Game("--seed x12")), 2);
   EXPECT_EQ(Shell(Game("--script")), 2);
   EXPECT_EQ(Shell(Game("--headless --script missing.txt")), 2);
+  for (const char* computer : {"3:hard", "1:human", "1:online", "2:", "hard", "1-hard", "1:hardest"}) {
+    EXPECT_EQ(Shell(Game(std::string("--computer '") + computer + "'")), 2) << computer;
+  }
+  EXPECT_EQ(Shell(Game("--replay ''")), 2);
+  EXPECT_EQ(Shell(Game("--replay")), 2);
 }
 
 // A virtual X server of the test's own.

@@ -278,7 +278,12 @@ class RealWindowGame : public ::testing::Test {
   // Starts the game with its settings under dir_/config and waits for its
   // window; the pointer is put over it and the keyboard focus given to it
   // (without a window manager the keys go where the pointer is).
-  void StartGame() {
+  void StartGame(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {kGame, "--seed", "5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     game_ = fork();
     if (game_ == 0) {
       chdir(dir_.c_str());
@@ -289,7 +294,7 @@ class RealWindowGame : public ::testing::Test {
       setenv("APPDATA", (dir_ / "config").c_str(), 1);
       unsetenv("XDG_CONFIG_HOME");
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(kGame.c_str(), kGame.c_str(), "--seed", "5", static_cast<char*>(nullptr));
+      execv(kGame.c_str(), argv.data());
       _exit(127);
     }
     ASSERT_GT(game_, 0);
@@ -351,8 +356,9 @@ class RealWindowGame : public ::testing::Test {
     return shot;
   }
 
-  // From start to the main menu with Escape, once the title has begun.
-  void SkipTitle() {
+  // From start to the main menu with Escape, once the title has begun;
+  // timed: also how soon the menu shows.
+  void SkipTitle(bool timed = true) {
     bool reached;
     // The loading screen is a still frame; the title animates after it.
     const Shot loading = WaitFor(
@@ -368,8 +374,10 @@ class RealWindowGame : public ::testing::Test {
     // The menu entries stand at the lower right, where the title draws nothing.
     Hold("Escape", "menu", [](const Shot& s) { return MenuInk(s) > 2000; });
     ASSERT_FALSE(HasFailure()) << "Escape does not leave the title";
-    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2500))
-        << "the title ran on after Escape";
+    if (timed) {
+      EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2500))
+          << "the title ran on after Escape";
+    }
     Sleep(300);
   }
 
@@ -530,6 +538,33 @@ TEST_F(RealWindowGame, VersusKeysMoveTheirOwnWellAndCloseRequestEnds) {
   EXPECT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
   game_ = -1;
   ExpectDefaultSettings();
+}
+
+// A versus game between two computer players in a real window, where frames
+// take as long as they take, is recorded when the window closes; played
+// back headless it ends exactly as it was played.
+TEST_F(RealWindowGame, ReplayOfAWindowGamePlaysBackHeadless) {
+  StartGame({"--computer", "1:hard", "--computer", "2:normal"});
+  ASSERT_NO_FATAL_FAILURE(SkipTitle(false));
+  const Shot menu0 = Screenshot("menu0");
+  Hold("Down", "menu1", [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) > 1500; });
+  Sleep(300);
+  StartChosenGame();
+  WaitForPiece("replay_game", kVersusBoardX1);
+  Sleep(8000);  // the computers play
+  plodix::testsupport::SendCloseRequest(display_, window_);
+  ASSERT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
+  game_ = -1;
+  fs::path recorded;
+  for (const auto& entry : fs::directory_iterator(dir_ / "config" / "Plodix" / "Replays")) {
+    recorded = entry.path();
+  }
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(Shell("APPDATA='" + (dir_ / "other").string() + "' '" + kGame +
+                  "' --headless --fast --replay '" + recorded.string() + "' 2>'" +
+                  (dir_ / "replay_err.txt").string() + "'"),
+            0)
+      << ReadFile(dir_ / "replay_err.txt");
 }
 
 }  // namespace

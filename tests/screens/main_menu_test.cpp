@@ -159,5 +159,42 @@ TEST_F(MainMenuTest, ConfirmHeldAcrossScreensActsOnce) {
   EXPECT_EQ(GameMode, 1);
 }
 
+// Left and Right on the versus entry choose its opponent (and only there);
+// choosing the entry starts the game against it. Untouched, it is another
+// person, as it always was.
+TEST_F(MainMenuTest, VersusEntryChoosesItsOpponent) {
+  constexpr int kKeyLeft = 203, kKeyRight = 205;  // player 2's Left and Right
+  struct {
+    std::initializer_list<int> keys;
+    int opponent;
+  } const steps[] = {
+      {{kKeyRight}, 0},  // on "Play solo mode": nothing
+      {{}, 0},          {{kKeyDown}, 0}, {{}, 0}, {{kKeyRight}, 1}, {{kKeyRight}, 1},
+      {{}, 1},          {{kKeyRight}, 2}, {{}, 2}, {{kKeyRight}, 3}, {{}, 3},
+      {{kKeyRight}, 0},  // round to the start
+      {{}, 0},          {{kKeyLeft}, 3}, {{}, 3},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(n++);
+    EXPECT_EQ(Frame(step.keys), 0);
+    EXPECT_EQ(VersusOpponentIndex(), step.opponent);
+  }
+  EXPECT_EQ(RunsOfLine(MenuDescription, 2), u"Versus mode");
+  EXPECT_EQ(Frame({kKeyReturn}), 1);
+  EXPECT_EQ(GameMode, kModeVersus);
+  EXPECT_EQ(PlayerKinds[1], PlayerKind::kHard);
+  EXPECT_EQ(PlayerKinds[0], PlayerKind::kHuman);
+
+  ResetMainMenu();
+  PlayerKinds = {PlayerKind::kHuman, PlayerKind::kHard};
+  EXPECT_EQ(VersusOpponentIndex(), 0);
+  MainMenuIndex = 1;
+  ConfirmLatch = 0;
+  Frame({});
+  EXPECT_EQ(Frame({kKeyReturn}), 1);
+  EXPECT_EQ(PlayerKinds[1], PlayerKind::kHuman) << "the entry's choice, not what was there";
+}
+
 }  // namespace
 }  // namespace plodix::testing

@@ -1,0 +1,200 @@
+#include "replay/replay_feeds.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <utility>
+#include <vector>
+
+#include "game/player.h"
+#include "game/player_kind.h"
+#include "input/settings.h"
+#include "platform/files.h"
+
+namespace plodix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// About ten minutes of frames: a game that long records without growing.
+constexpr std::size_t kReservedFrames = 36000;
+
+std::string ReplayFolder(const std::string& folder) {
+  if (!folder.empty()) return folder;
+  return (fs::path(SettingsFolder) / "Replays").string();
+}
+
+// replay-YYYYMMDD-HHMMSS.replay, or with -N before the extension when a
+// file of that name exists.
+std::string NewReplayName(const std::string& folder) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::error_code ec;
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = std::string("replay-") + stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    name += ".replay";
+    if (!fs::exists(fs::path(folder) / name, ec)) return name;
+  }
+  return std::string("replay-") + stamp + "-x.replay";
+}
+
+}  // namespace
+
+bool IsRecorderReplayName(const std::string& name) {
+  static const std::regex pattern(R"(replay-\d{8}-\d{6}(-\d{1,3})?\.replay)");
+  return std::regex_match(name, pattern);
+}
+
+void PruneReplays(const std::string& folder, int keep) {
+  std::error_code ec;
+  std::vector<std::pair<fs::file_time_type, fs::path>> ours;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    if (!IsRecorderReplayName(it->path().filename().string())) continue;
+    ours.emplace_back(it->last_write_time(ec), it->path());
+  }
+  if (static_cast<int>(ours.size()) <= keep) return;
+  // Oldest first: by time written, then by name (the name holds the time).
+  std::sort(ours.begin(), ours.end());
+  for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < ours.size(); ++i) {
+    fs::remove(ours[i].second, ec);
+  }
+}
+
+ReplayRecorder::ReplayRecorder(std::string gameVersion) {
+  replay_.gameVersion = std::move(gameVersion);
+  replay_.frames.reserve(kReservedFrames);
+  replay_.digests.reserve(kReservedFrames / kReplayDigestEvery + 1);
+}
+
+void ReplayRecorder::OnBeforeNewGame() {
+  Save();
+  recording_ = SaveRandomState(&replay_.random);
+  replay_.repeatDelay = Prefs.repeatDelay;
+  replay_.repeatInterval = Prefs.repeatInterval;
+  replay_.handling = Prefs.handling;
+  replay_.mode = static_cast<std::uint8_t>(GameMode);
+  replay_.kinds[0] = static_cast<std::uint8_t>(PlayerKinds[0]);
+  replay_.kinds[1] = static_cast<std::uint8_t>(PlayerKinds[1]);
+  replay_.startMs = NowMs();
+  lastMs_ = replay_.startMs;
+  replay_.frames.clear();
+  replay_.digests.clear();
+}
+
+void ReplayRecorder::OnFrame(std::int64_t nowMs, FrameActions& actions) {
+  if (!recording_) return;
+  if (replay_.frames.size() >= kReplayMaxFrames) return;
+  lastDigest_ = GameDigest();
+  if (replay_.frames.size() % kReplayDigestEvery == 0) replay_.digests.push_back(lastDigest_);
+  ReplayFrame frame;
+  frame.step = static_cast<std::uint32_t>(std::clamp<std::int64_t>(nowMs - lastMs_, 0, 0x7FFFFFFF));
+  lastMs_ = nowMs;
+  frame.actions[0] = PackActions(actions.player[0]);
+  frame.actions[1] = PackActions(actions.player[1]);
+  replay_.frames.push_back(frame);
+}
+
+void ReplayRecorder::OnLeaveGame() { Save(); }
+
+void ReplayRecorder::Save() {
+  if (!recording_) return;
+  recording_ = false;
+  if (replay_.frames.empty()) return;
+  replay_.finalDigest = lastDigest_;
+  replay_.finalNumbers = {Player1.score, Player1.lines, Player1.level,
+                          Player2.score, Player2.lines, Player2.level};
+  // A folder that cannot be made or written loses the replay, quietly:
+  // never the game or the settings.
+  const std::string folderPath = ReplayFolder(folder);
+  std::error_code ec;
+  fs::create_directories(folderPath, ec);
+  const std::string path = (fs::path(folderPath) / NewReplayName(folderPath)).string();
+  std::string why;
+  if (ReplaceFileAtomically(path, EncodeReplay(replay_), &why)) {
+    lastSaved_ = path;
+    PruneReplays(folderPath, kReplaysKept);
+  }
+}
+
+ReplayPlayback::ReplayPlayback(Replay replay, bool window)
+    : replay_(std::move(replay)), window_(window), reading_(replay_.startMs) {}
+
+void ReplayPlayback::ApplySettings() const {
+  Prefs.repeatDelay = replay_.repeatDelay;
+  Prefs.repeatInterval = replay_.repeatInterval;
+  Prefs.handling = replay_.handling;
+  PlayerKinds[0] = static_cast<PlayerKind>(replay_.kinds[0]);
+  PlayerKinds[1] = static_cast<PlayerKind>(replay_.kinds[1]);
+  GameMode = replay_.mode;
+}
+
+std::int64_t ReplayPlayback::NextClock() {
+  // Paused, time stands at the last frame played; after the end the game
+  // runs on at the display's pace.
+  if (paused_) return reading_;
+  if (next_ >= replay_.frames.size()) return reading_ += 17;
+  pending_ = reading_ + replay_.frames[next_].step;
+  return pending_;
+}
+
+void ReplayPlayback::OnBeforeNewGame() {
+  // Only the replay's own game starts from the stored state; a game started
+  // after the end of the replay (in a window) is a new one.
+  if (restored_) return;
+  restored_ = true;
+  RestoreRandomState(replay_.random);
+}
+
+void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
+  const bool menu = actions.player[0][GameAction::Menu] || actions.player[1][GameAction::Menu];
+  if (next_ >= replay_.frames.size()) return;  // the replay is over: live input
+  bool resume = false;
+  if (window_) {
+    bool any = false;
+    for (const ActionRecord& a : actions.player) {
+      for (int i = 0; i < kGameActionCount; ++i) any |= a.flags[i] && i != static_cast<int>(GameAction::Menu);
+    }
+    if (menu && !menuLatch_) {
+      if (paused_) leave_ = true;
+      paused_ = true;
+    } else if (paused_ && any) {
+      resume = true;
+    }
+    menuLatch_ = menu;
+  }
+  if (paused_) {
+    // Held as it was: the frame before's keys, the clock standing still.
+    if (next_ > 0) {
+      actions.player[0] = UnpackActions(replay_.frames[next_ - 1].actions[0]);
+      actions.player[1] = UnpackActions(replay_.frames[next_ - 1].actions[1]);
+    } else {
+      actions = FrameActions{};
+    }
+    // Going on takes effect from the next frame, whose clock reading is the
+    // replay's again.
+    if (resume) paused_ = false;
+    return;
+  }
+  const std::uint64_t digest = GameDigest();
+  if (next_ % kReplayDigestEvery == 0 && divergedAt_ < 0 &&
+      digest != replay_.digests[next_ / kReplayDigestEvery]) {
+    divergedAt_ = static_cast<std::int64_t>(next_);
+  }
+  if (next_ + 1 == replay_.frames.size()) {
+    if (divergedAt_ < 0 && digest != replay_.finalDigest) divergedAt_ = static_cast<std::int64_t>(next_);
+    finished_ = true;
+  }
+  actions.player[0] = UnpackActions(replay_.frames[next_].actions[0]);
+  actions.player[1] = UnpackActions(replay_.frames[next_].actions[1]);
+  reading_ = pending_;
+  ++next_;
+}
+
+}  // namespace plodix

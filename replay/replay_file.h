@@ -1,0 +1,70 @@
+// A recorded game as a file: enough to play the game again exactly from its
+// first frame. The file holds a magic, a format version, the game's version,
+// the random source's state at the start, the settings that change play
+// (handling and auto-repeat), the mode, both players' kinds, every frame's
+// clock reading and both players' action flags, a digest of the game state
+// every 60 frames and at the last frame, and a few readable final numbers.
+//
+// Layout (little-endian): "PLODIXRP", u16 format version, u8 length + the
+// game's version, 4 x u64 random state, 3 x i32 repeat delay, repeat
+// interval, handling, u8 mode, 2 x u8 kinds, i64 clock at the start, u32
+// frames, u64 final digest, 6 x i64 final score, lines and level of each
+// player, u32 digest count + u64 each, u32 run count, then the runs: a varint
+// count of identical frames, a varint clock step from the frame before (the
+// first from the start), player 1's and player 2's action bits (bit i =
+// GameAction i).
+// Uses: platform (random state), input/actions.h, game and media (the state
+// the digest covers).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/actions.h"
+#include "platform/services.h"
+
+namespace plodix {
+
+inline constexpr std::uint16_t kReplayFormatVersion = 1;
+inline constexpr int kReplayDigestEvery = 60;   // frames between stored digests
+inline constexpr std::uint32_t kReplayMaxFrames = 24u * 60 * 60 * 60;  // a day of frames
+inline constexpr std::size_t kReplayMaxBytes = 64u << 20;
+
+struct ReplayFrame {
+  std::uint32_t step = 0;  // ms since the frame before
+  std::uint8_t actions[2] = {0, 0};
+};
+
+struct Replay {
+  std::string gameVersion;
+  RandomSnapshot random{};
+  std::int32_t repeatDelay = 0, repeatInterval = 0, handling = 0;
+  std::uint8_t mode = 0;
+  std::uint8_t kinds[2] = {0, 0};
+  std::int64_t startMs = 0;
+  std::vector<ReplayFrame> frames;
+  std::vector<std::uint64_t> digests;  // at frames 0, 60, 120, ... (before the frame acts)
+  std::uint64_t finalDigest = 0;       // at the last frame (before it acts)
+  std::array<std::int64_t, 6> finalNumbers{};  // score, lines, level of player 1 then 2
+};
+
+std::string EncodeReplay(const Replay& replay);
+// False with *error saying why for anything that is not a whole replay of
+// this format version.
+bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* replay, std::string* error);
+// Reads and decodes a file (at most kReplayMaxBytes).
+bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error);
+
+// A digest of the game's state: mode and state, and for each player the
+// well, the falling piece, hold, queue, score, lines, level, garbage and
+// combo. Allocates nothing.
+std::uint64_t GameDigest();
+
+// Action flags to bits and back.
+std::uint8_t PackActions(const ActionRecord& actions);
+ActionRecord UnpackActions(std::uint8_t bits);
+
+}  // namespace plodix
