@@ -15,6 +15,7 @@
 #include "app/script.h"
 #include "game/player.h"
 #include "game/player_kind.h"
+#include "game/records.h"
 #include "replay/replay_feeds.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu.h"
@@ -242,7 +243,8 @@ int main(int argc, char** argv) {
     // players, and playing it back writes no replay of its own.
     RemoveActionFeed(&TheComputerPlayers());
     AddActionFeed(playback.get(), kFeedSource);
-    // LEAD: switch the records off for playback here (records module).
+    // A game played back is not a new game: it enters no records.
+    SetRecordsEnabled(false);
     playback->ApplySettings();
     clock.now = playback->startMs();
     AppState = kAppGame;
