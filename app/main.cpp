@@ -11,6 +11,8 @@
 
 #include "app/app.h"
 #include "app/script.h"
+#include "screens/net_lobby.h"
+#include "screens/net_match.h"
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
@@ -30,6 +32,10 @@ constexpr const char* kUsage =
     "                   software renderer)\n"
     "  --fast           no frame cap when vsync is missing (scripted runs finish\n"
     "                   as fast as the machine allows)\n"
+    // --- online play ---
+    "  --host [PORT]    host an online versus game on PORT (default 7788)\n"
+    "  --join HOST[:PORT]  join an online versus game (default port 7788)\n"
+    // --- end of online play ---
     "  --help           this text\n"
     "  --version        the version\n";
 
@@ -37,6 +43,11 @@ struct Options {
   plodix::SdlOptions sdl;
   bool scripted = false;
   std::string script;
+  // --- online play ---
+  bool host = false;
+  int hostPort = 7788;
+  std::string join;
+  // --- end of online play ---
 };
 
 // SIGINT, SIGTERM and SIGHUP are the window's close request: the loop ends
@@ -95,6 +106,23 @@ int ParseOptions(int argc, char** argv, Options* options) {
       }
       options->scripted = true;
       options->script = v;
+    // --- online play ---
+    } else if (arg == "--host") {
+      options->host = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const std::string_view s = argv[++i];
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), options->hostPort);
+        if (s.empty() || ec != std::errc() || end != s.data() + s.size() || options->hostPort < 0 ||
+            options->hostPort > 65535) {
+          std::fprintf(stderr, "plodix: --host needs a port 0..65535, not '%s'\n", argv[i]);
+          return 2;
+        }
+      }
+    } else if (arg == "--join") {
+      const char* v = value("--join");
+      if (!v) return 2;
+      options->join = v;
+    // --- end of online play ---
     } else {
       std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
       return 2;
@@ -154,6 +182,35 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // --- online play ---
+  const bool online = options.host || !options.join.empty();
+  if (options.host && !options.join.empty()) {
+    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
+    Shutdown();
+    return 2;
+  }
+  if (online) {
+    std::string error;
+    const bool opened = options.host
+                            ? StartOnlineHost(options.hostPort, &error,
+                                              options.sdl.seedGiven ? &options.sdl.seed : nullptr)
+                            : StartOnlineJoin(options.join, &error);
+    if (!opened) {
+      std::fprintf(stderr, "plodix: %s\n", error.c_str());
+      Shutdown();
+      return 2;
+    }
+    if (options.host) std::printf("plodix: hosting on port %d\n", OnlineHostPort());
+    std::fflush(stdout);
+    AppState = kAppOnline;
+    OpenOnlineSession();
+  }
+  // A headless session without a script ends by itself: after its first
+  // game (exit 0) or when the session ends (exit 3, the reason on stderr).
+  const bool onlineEndsItself = online && options.sdl.headless && !scripted;
+  int onlineExit = -1;
+  // --- end of online play ---
+
   bool outputsOk = true;
   for (std::int64_t frame = 0;; ++frame) {
     if (runner) runner->BeforeFrame(frame);
@@ -167,8 +224,22 @@ int main(int argc, char** argv) {
       if (options.sdl.headless && runner->Done()) break;
     }
     if (result == FrameResult::kClosed) break;
+    // --- online play ---
+    if (onlineEndsItself) {
+      if (OnlineGameCompleted()) {
+        onlineExit = 0;
+        break;
+      }
+      if (CurrentOnlinePhase() == OnlinePhase::kEnded) {
+        std::fprintf(stderr, "plodix: %s\n", OnlineEndMessage().c_str());
+        onlineExit = 3;
+        break;
+      }
+    }
+    // --- end of online play ---
   }
 
   Shutdown();
+  if (onlineExit > 0 && outputsOk) return onlineExit;
   return outputsOk ? 0 : 1;
 }
