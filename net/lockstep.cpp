@@ -63,7 +63,10 @@ bool Lockstep::OnMessage(const Message& m) {
       }
       HashSlot& slot = hashes_[(frame / kHashInterval) % kHashRing];
       if (slot.frame != frame) slot = HashSlot{frame};
-      if (slot.haveRemote) return Fail(Status::kProtocolError, "state hash sent twice");
+      if (slot.haveRemote) {
+        if (slot.remote == m.hash) return true;  // a repeat
+        return Fail(Status::kProtocolError, "two different state hashes for one frame");
+      }
       slot.remote = m.hash;
       slot.haveRemote = true;
       CheckHash(m.frame);
@@ -71,6 +74,7 @@ bool Lockstep::OnMessage(const Message& m) {
     }
     case MessageType::kGameOver: {
       const std::int64_t frame = m.frame;
+      if (remoteEnd_ == frame && remoteEndHash_ == m.hash) return true;  // a repeat
       if (remoteEnd_ >= 0 || frame >= next + kInputWindowAhead || frame < next - kInputWindowAhead) {
         return Fail(Status::kProtocolError, "game end for a frame outside the window");
       }
