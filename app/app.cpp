@@ -101,6 +101,9 @@ void StepAppState() {
         case 3:
           AppState = kAppCredits;
           break;
+        case 4:  // online play (the menu opened the lobby with OpenOnlineLobby)
+          AppState = kAppOnline;
+          break;
         default:
           break;
       }
