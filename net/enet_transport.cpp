@@ -10,10 +10,10 @@
 namespace plodix::net {
 namespace {
 
-// ENet's own timeouts: a peer that acknowledges nothing for 4 to 4.5 s is
+// ENet's own timeouts: a peer that acknowledges nothing for 4 to 4.9 s is
 // dropped (a 3 s outage survives, a longer one ends the session).
 constexpr enet_uint32 kTimeoutMinMs = 4000;
-constexpr enet_uint32 kTimeoutMaxMs = 4500;
+constexpr enet_uint32 kTimeoutMaxMs = 4900;
 // Packets larger than any message are refused before they are gathered.
 constexpr std::size_t kMaxPacket = 1024;
 

@@ -22,7 +22,7 @@ namespace plodix::net {
 
 inline constexpr int kDefaultPort = 7788;
 // Silence after which the other side counts as gone.
-inline constexpr std::int64_t kSilenceLimitMs = 4500;
+inline constexpr std::int64_t kSilenceLimitMs = 4800;
 // A joiner gives up connecting after this long.
 inline constexpr std::int64_t kConnectLimitMs = 5000;
 
