@@ -11,8 +11,11 @@
 #     them (--rtt 50 --jitter 20 --loss 5 --outage-at 8 --outage 3).
 #
 # Environment: PLODIX_BUILD_DIR (default build), PLODIX_NET_FAST=1 to run
-# without the frame cap, PLODIX_NET_DROP_MS (ms between hard drops, default
-# 500), PLODIX_NET_KEEP=1 keeps the run folders.
+# without the frame cap (a side waiting for the other then races through its
+# script's time, so a slow machine may quit before the game ends),
+# PLODIX_NET_DROP_MS (ms between hard drops, default 500, until 20 s),
+# PLODIX_NET_END_MS (script time of the final dump, default 25000),
+# PLODIX_NET_KEEP=1 keeps the run folders.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,6 +26,7 @@ proxy=("$@")
 fast=()
 [ "${PLODIX_NET_FAST:-0}" = 1 ] && fast=(--fast)
 drop="${PLODIX_NET_DROP_MS:-500}"
+end="${PLODIX_NET_END_MS:-25000}"
 
 script() {
   local t
@@ -30,8 +34,8 @@ script() {
     echo "$t key down 24"
     echo "$((t + 40)) key up 24"
   done
-  echo "25000 dump final.json"
-  echo "25010 quit"
+  echo "$end dump final.json"
+  echo "$((end + 10)) quit"
 }
 
 free_port() {

@@ -1,7 +1,9 @@
 // A real online game: two processes of the game, host and joiner, headless
 // on 127.0.0.1, each driven by a script of hard drops until both wells top
 // out. Both must end with the same final state and no session error. The
-// host listens on a free port it reports; every wait is bounded.
+// host listens on a free port it reports; every wait is bounded. The runs
+// keep the display rate (no --fast): a side waiting for the other then
+// spends its script's time at the real pace rather than racing through it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +23,8 @@ const std::string kGame = PLODIX_BINARY_DIR "/plodix";
 
 std::string Script() {
   std::ostringstream s;
-  for (int t = 3300; t < 9000; t += 90) s << t << " key down 24\n" << t + 40 << " key up 24\n";
-  s << "20000 dump final.json\n20010 quit\n";
+  for (int t = 3300; t < 8000; t += 60) s << t << " key down 24\n" << t + 30 << " key up 24\n";
+  s << "30000 dump final.json\n30010 quit\n";
   return s.str();
 }
 
@@ -37,7 +39,7 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
   auto command = [&](const char* side, const std::string& args) {
     return "cd '" + (dir / side).string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
            (dir / side).string() + "' SDL_AUDIODRIVER=dummy timeout 150 '" + kGame +
-           "' --headless --fast --script game.script " + args + " 2>err.txt";
+           "' --headless --script game.script " + args + " 2>err.txt";
   };
   FILE* host = popen(command("host", "--host 0 --seed 5").c_str(), "r");
   ASSERT_NE(host, nullptr);
