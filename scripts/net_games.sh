@@ -63,7 +63,7 @@ for seed in $seeds; do
     python3 "$root/scripts/net_proxy.py" "$target" "$port" --seconds 300 --seed "$seed" "${proxy[@]}" \
       >"$dir/proxy.txt" 2>&1 &
     proxyjob=$!
-    sleep 0.3
+    sleep 1
   fi
   (cd "$dir/join" && APPDATA="$dir/join" SDL_AUDIODRIVER=dummy timeout 300 "$game" --headless "${fast[@]}" \
      --script game.script --join "127.0.0.1:$target" >out.txt 2>err.txt; echo $? >rc)
