@@ -10,10 +10,18 @@
 namespace plodix::net {
 namespace {
 
-// ENet's own timeouts: a peer that acknowledges nothing for 4 to 4.9 s is
-// dropped (a 3 s outage survives, a longer one ends the session).
-constexpr enet_uint32 kTimeoutMinMs = 4000;
-constexpr enet_uint32 kTimeoutMaxMs = 4900;
+// A peer from which nothing at all has come for this long (not even the
+// link's own acknowledgements and pings, which keep coming while a lossy link
+// retries) counts as gone: a vanished machine ends the session within 5 s,
+// an outage of 3 s does not.
+constexpr enet_uint32 kSilentMs = 4800;
+// ENet's own timeouts stay long, so its doubling retry back-off on a lossy
+// link never drops a peer that still answers.
+constexpr enet_uint32 kTimeoutMinMs = 15000;
+constexpr enet_uint32 kTimeoutMaxMs = 30000;
+// A join keeps trying as long: on a lossy link the first exchange may need a
+// few of those retries.
+constexpr enet_uint32 kConnectTimeoutMs = 10000;
 // Packets larger than any message are refused before they are gathered.
 constexpr std::size_t kMaxPacket = 1024;
 
@@ -84,6 +92,14 @@ class EnetLink : public Transport {
         default:
           break;
       }
+    }
+    if (connected_ && peer_ && enet_time_get() - peer_->lastReceiveTime > kSilentMs) {
+      closed_ = true;
+      enet_peer_reset(peer_);
+      peer_ = nullptr;
+      out->kind = TransportEvent::kClosed;
+      out->reason = "Opponent left";
+      return true;
     }
     return false;
   }
@@ -170,7 +186,7 @@ std::unique_ptr<Transport> JoinAt(const std::string& name, int port, std::string
     if (error) *error = "no link could be made";
     return nullptr;
   }
-  enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+  enet_peer_timeout(peer, 0, kConnectTimeoutMs, kConnectTimeoutMs);
   return std::make_unique<EnetLink>(host, peer, false);
 }
 

@@ -21,10 +21,12 @@
 namespace plodix::net {
 
 inline constexpr int kDefaultPort = 7788;
-// Silence after which the other side counts as gone.
-inline constexpr std::int64_t kSilenceLimitMs = 4800;
+// Messages not heard for this long end the session even while the link
+// itself still answers (the link ends a session with a vanished machine
+// sooner, see net/enet_transport.h).
+inline constexpr std::int64_t kSilenceLimitMs = 30000;
 // A joiner gives up connecting after this long.
-inline constexpr std::int64_t kConnectLimitMs = 5000;
+inline constexpr std::int64_t kConnectLimitMs = 10000;
 
 struct SessionSettings {
   std::string version;

@@ -15,7 +15,9 @@
 # script's time, so a slow machine may quit before the game ends),
 # PLODIX_NET_DROP_MS (ms between hard drops, default 500, until 20 s),
 # PLODIX_NET_END_MS (script time of the final dump, default 25000),
-# PLODIX_NET_KEEP=1 keeps the run folders.
+# PLODIX_NET_FLOOD=S floods the host's port with random datagrams for S
+# seconds from 5 s after the join (scripts/net_flood.py, its memory samples in
+# the line), PLODIX_NET_KEEP=1 keeps the run folders.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -66,7 +68,16 @@ for seed in $seeds; do
     sleep 1
   fi
   (cd "$dir/join" && APPDATA="$dir/join" SDL_AUDIODRIVER=dummy timeout 300 "$game" --headless "${fast[@]}" \
-     --script game.script --join "127.0.0.1:$target" >out.txt 2>err.txt; echo $? >rc)
+     --script game.script --join "127.0.0.1:$target" >out.txt 2>err.txt; echo $? >rc) &
+  joinjob=$!
+  if [ -n "${PLODIX_NET_FLOOD:-}" ]; then
+    sleep 5
+    hostpid="$(pgrep -n -f -- "--host 0 --seed $seed")"
+    python3 "$root/scripts/net_flood.py" "$port" "$hostpid" --seconds "$PLODIX_NET_FLOOD" --seed "$seed" \
+      >"$dir/flood.txt" 2>&1
+    cat "$dir/flood.txt"
+  fi
+  wait "$joinjob"
   wait "$hostjob"
   [ -n "$proxyjob" ] && kill "$proxyjob" 2>/dev/null
   python3 - "$dir" "$seed" <<'PY'
