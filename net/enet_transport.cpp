@@ -64,12 +64,14 @@ class EnetLink : public Transport {
           }
           peer_ = event.peer;
           connected_ = true;
+          lastHeard_ = enet_time_get();
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
           out->kind = TransportEvent::kConnected;
           return true;
         case ENET_EVENT_TYPE_RECEIVE: {
           const bool ours = event.peer == peer_ && connected_;
           if (ours) {
+            lastHeard_ = enet_time_get();
             out->kind = TransportEvent::kMessage;
             out->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
           }
@@ -93,7 +95,14 @@ class EnetLink : public Transport {
           break;
       }
     }
-    if (connected_ && peer_ && enet_time_get() - peer_->lastReceiveTime > kSilentMs) {
+    // Heard from: a message, or a change of the link's own receive time
+    // (acknowledgements and pings).
+    const enet_uint32 now = enet_time_get();
+    if (peer_ && peer_->lastReceiveTime != lastReceive_) {
+      lastReceive_ = peer_->lastReceiveTime;
+      lastHeard_ = now;
+    }
+    if (connected_ && peer_ && now - lastHeard_ > kSilentMs) {
       closed_ = true;
       enet_peer_reset(peer_);
       peer_ = nullptr;
@@ -127,6 +136,8 @@ class EnetLink : public Transport {
   bool hosting_;
   bool connected_ = false;
   bool closed_ = false;
+  enet_uint32 lastHeard_ = 0;
+  enet_uint32 lastReceive_ = 0;
 };
 
 }  // namespace
