@@ -101,7 +101,7 @@ void StepAppState() {
         case 3:
           AppState = kAppCredits;
           break;
-        case 4:  // online play (the menu opened the lobby with OpenOnlineLobby)
+        case 5:  // online play (the menu opened the lobby with OpenOnlineLobby)
           AppState = kAppOnline;
           break;
         default:

@@ -10,8 +10,8 @@
 
 namespace plodix {
 
-// Shows the lobby next time OnlineScreen runs (the entry point from the
-// menus).
+// Shows the lobby next time OnlineScreen runs: the entry point from the
+// menus, whose handler then answers 5 (the loop moves to the online screen).
 void OpenOnlineLobby();
 // Shows the online screen for a session already open (the command line).
 void OpenOnlineSession();
