@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
+#include "app/dump.h"
 #include "app/game_dump.h"
 #include "game/action_feed.h"
 #include "screens/game_screen.h"
@@ -19,6 +20,8 @@
 #include "platform/sdl_platform.h"
 #include "screens/credits.h"
 #include "screens/main_menu.h"
+#include "screens/net_lobby.h"
+#include "screens/net_match.h"
 #include "screens/options.h"
 #include "app/screen_dump.h"
 #include "screens/title.h"
@@ -73,6 +76,7 @@ bool StartUp(std::string* error) {
   AddGameDumpSection();
   AddScreenDumpSection();
   AddMatchDumpSection();
+  AddDumpSection(DumpOnline);
   AppState = kAppTitle;
   return true;
 }
@@ -99,6 +103,9 @@ void StepAppState() {
         case 3:
           AppState = kAppCredits;
           break;
+        case 5:  // online play (the menu opened the lobby with OpenOnlineLobby)
+          AppState = kAppOnline;
+          break;
         default:
           break;
       }
@@ -112,6 +119,9 @@ void StepAppState() {
     case kAppCredits:
       if (h.credits() != 0) AppState = kAppMainMenu;
       break;
+    case kAppOnline:
+      if (OnlineScreen() != 0) AppState = kAppMainMenu;
+      break;
     default:
       break;
   }
@@ -122,7 +132,14 @@ FrameResult RunFrame() {
   // what arrived while the last frame waited for the display, not a frame
   // later.
   Plat().window->PumpEvents();
-  StepAppState();
+  // An online session steers the screens, and a game of it runs a frame
+  // only once both machines' actions for it are known.
+  switch (OnlinePump(AppState == kAppGame)) {
+    case OnlineSteer::kGame: AppState = kAppGame; break;
+    case OnlineSteer::kOnlineScreen: AppState = kAppOnline; OpenOnlineSession(); break;
+    case OnlineSteer::kStay: break;
+  }
+  if (AppState != kAppGame || OnlineMayStep()) StepAppState();
   if (App().exitRequested) return FrameResult::kExited;
   bool close = false;
   if (App().closePending) {
@@ -142,6 +159,7 @@ void Shutdown() {
   App().shutDown = true;
   // A game still running when the program ends is left like any other.
   RunActionFeedsLeaveGame();
+  CloseOnline();
   ResetControllers();
   StopSdlPlatform();
 }

@@ -8,7 +8,8 @@
 
 namespace plodix {
 
-// Current top-level screen: 0 title, 1 main menu, 2 game, 3 options, 4 credits.
+// Current top-level screen: 0 title, 1 main menu, 2 game, 3 options, 4 credits,
+// 5 online (lobby, waiting, after an online game).
 extern int AppState;
 
 constexpr int kAppTitle = 0;
@@ -16,6 +17,7 @@ constexpr int kAppMainMenu = 1;
 constexpr int kAppGame = 2;
 constexpr int kAppOptions = 3;
 constexpr int kAppCredits = 4;
+constexpr int kAppOnline = 5;
 
 // The screen handlers the loop calls, one per AppState. Tests replace them.
 struct ScreenHandlers {

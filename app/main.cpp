@@ -19,6 +19,8 @@
 #include "replay/replay_feeds.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu.h"
+#include "screens/net_lobby.h"
+#include "screens/net_match.h"
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
@@ -42,6 +44,10 @@ constexpr const char* kUsage =
     "                   normal or hard); repeatable\n"
     "  --replay FILE    plays a replay from its first frame (headless: exit 0 when\n"
     "                   it ends as recorded, 3 when it diverged)\n"
+    // --- online play ---
+    "  --host [PORT]    host an online versus game on PORT (default 7788)\n"
+    "  --join HOST[:PORT]  join an online versus game (default port 7788)\n"
+    // --- end of online play ---
     "  --help           this text\n"
     "  --version        the version\n";
 
@@ -68,6 +74,11 @@ class FrameClock : public plodix::Clock {
  private:
   std::int64_t now_ = 0;
   bool latched_ = false;
+  // --- online play ---
+  bool host = false;
+  int hostPort = 7788;
+  std::string join;
+  // --- end of online play ---
 };
 
 // SIGINT, SIGTERM and SIGHUP are the window's close request: the loop ends
@@ -148,6 +159,23 @@ int ParseOptions(int argc, char** argv, Options* options) {
         return 2;
       }
       options->replay = v;
+    // --- online play ---
+    } else if (arg == "--host") {
+      options->host = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const std::string_view s = argv[++i];
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), options->hostPort);
+        if (s.empty() || ec != std::errc() || end != s.data() + s.size() || options->hostPort < 0 ||
+            options->hostPort > 65535) {
+          std::fprintf(stderr, "plodix: --host needs a port 0..65535, not '%s'\n", argv[i]);
+          return 2;
+        }
+      }
+    } else if (arg == "--join") {
+      const char* v = value("--join");
+      if (!v) return 2;
+      options->join = v;
+    // --- end of online play ---
     } else {
       std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
       return 2;
@@ -252,6 +280,34 @@ int main(int argc, char** argv) {
   } else {
     AddActionFeed(&recorder, kFeedObserver);
   }
+  // --- online play ---
+  const bool online = options.host || !options.join.empty();
+  if (options.host && !options.join.empty()) {
+    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
+    Shutdown();
+    return 2;
+  }
+  if (online) {
+    std::string error;
+    const bool opened = options.host
+                            ? StartOnlineHost(options.hostPort, &error,
+                                              options.sdl.seedGiven ? &options.sdl.seed : nullptr)
+                            : StartOnlineJoin(options.join, &error);
+    if (!opened) {
+      std::fprintf(stderr, "plodix: %s\n", error.c_str());
+      Shutdown();
+      return 2;
+    }
+    if (options.host) std::printf("plodix: hosting on port %d\n", OnlineHostPort());
+    std::fflush(stdout);
+    AppState = kAppOnline;
+    OpenOnlineSession();
+  }
+  // A headless session without a script ends by itself: after its first
+  // game (exit 0) or when the session ends (exit 3, the reason on stderr).
+  const bool onlineEndsItself = online && options.sdl.headless && !scripted;
+  int onlineExit = -1;
+  // --- end of online play ---
 
   bool outputsOk = true;
   int exitCode = 0;
@@ -280,10 +336,24 @@ int main(int argc, char** argv) {
       if (options.sdl.headless && runner->Done()) break;
     }
     if (result == FrameResult::kClosed) break;
+    // --- online play ---
+    if (onlineEndsItself) {
+      if (OnlineGameCompleted()) {
+        onlineExit = 0;
+        break;
+      }
+      if (CurrentOnlinePhase() == OnlinePhase::kEnded) {
+        std::fprintf(stderr, "plodix: %s\n", OnlineEndMessage().c_str());
+        onlineExit = 3;
+        break;
+      }
+    }
+    // --- end of online play ---
   }
 
   Shutdown();
   RemoveActionFeed(&recorder);
   if (exitCode != 0) return exitCode;
+  if (onlineExit > 0 && outputsOk) return onlineExit;
   return outputsOk ? 0 : 1;
 }

@@ -18,6 +18,8 @@
 #include "screens/credits.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu.h"
+#include "screens/net_lobby.h"
+#include "screens/net_match.h"
 #include "screens/options.h"
 #include "screens/screen_hooks.h"
 #include "screens/title.h"
@@ -41,6 +43,8 @@ void ResetAllState() {
   ResetGameScreen();
   ResetTitleScreen();
   ResetMainMenu();
+  CloseOnline();
+  ResetOnlineScreens();
   ResetOptionsScreen();
   ResetCreditsScreen();
   // effects and on-screen texts

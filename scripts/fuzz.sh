@@ -7,7 +7,7 @@
 # its input far below that); the input that did it is kept in the artifacts
 # folder printed at the end.
 #
-#   scripts/fuzz.sh [seconds] [target ...]     targets: font_pack settings markup script png sound records replay
+#   scripts/fuzz.sh [seconds] [target ...]     targets: font_pack settings markup script png sound records replay net_message
 #
 # Environment: PLODIX_FUZZ_BUILD (build folder, default build-fuzz),
 # PLODIX_FUZZ_JOBS (build jobs, default 2), PLODIX_FUZZ_ARTIFACTS (where
@@ -18,7 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(font_pack settings markup script png sound records replay)
+[ ${#targets[@]} -gt 0 ] || targets=(font_pack settings markup script png sound records replay net_message)
 build="${PLODIX_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${PLODIX_FUZZ_JOBS:-2}"
 artifacts="${PLODIX_FUZZ_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/plodix-fuzz.XXXXXX")}"

@@ -17,7 +17,7 @@ case "$plodix_build_dir" in /*) ;; *) plodix_build_dir="$plodix_root/$plodix_bui
 # the sounds.
 plodix_packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libarchive-dev liblzma-dev
+  libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libarchive-dev liblzma-dev libenet-dev
   nlohmann-json3-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev espeak-ng clang libclang-rt-14-dev
 )

@@ -56,6 +56,7 @@ TEST_F(AppTest, TransitionTable) {
   const Case cases[] = {
       {0, 0, 0}, {0, 1, 1},  {0, -3, 1},                                    // title, once
       {1, 0, 1}, {1, 1, 2},  {1, 2, 3},  {1, 3, 4}, {1, 4, 1}, {1, -1, 1},  // main menu
+      {1, 5, 5},                                                            // online lobby
       {2, 0, 2}, {2, 1, 1},  {2, 7, 1},                                     // game
       {3, 0, 3}, {3, 1, 1},                                                 // options
       {4, 0, 4}, {4, -1, 1},                                                // credits

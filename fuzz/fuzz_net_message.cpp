@@ -1,0 +1,36 @@
+// The online message decoder and the lockstep's checks: the fuzz input is a
+// stream of messages from an untrusted peer, each a length byte and that many
+// bytes. Each is decoded; a decoded message must encode back to the same
+// bytes, and is handed to a lockstep engine, which must either take it or
+// stop with a reason, never crash, hang or allocate without bound.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "net/codec.h"
+#include "net/lockstep.h"
+#include "net/loopback.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace plodix::net;
+  LoopbackPair link;
+  Lockstep lockstep(&link.B(), 1, 3);
+  std::size_t pos = 0;
+  while (pos < size) {
+    const std::size_t n = data[pos++];
+    const std::size_t take = n < size - pos ? n : size - pos;
+    Message m;
+    std::string error;
+    if (Decode(data + pos, take, &m, &error)) {
+      const std::vector<std::uint8_t> again = Encode(m);
+      if (again.size() != take || !std::equal(again.begin(), again.end(), data + pos)) std::abort();
+      if (lockstep.OnMessage(m) && lockstep.Ready()) lockstep.Advance(1);
+    } else if (error.empty()) {
+      std::abort();  // every rejection says why
+    }
+    pos += take;
+  }
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The messages two machines of an online game exchange, and their byte form.
+// Every message is a few dozen bytes: a type byte, then fixed-size
+// little-endian fields, with the one variable part (a short text or a run of
+// frames' actions) bounded by a count checked before it is read. Decoding
+// accepts exactly one well-formed message and rejects anything else with a
+// reason; the caller ends the session on any rejection.
+// Uses: nothing else of the game.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plodix::net {
+
+// Bumped whenever the messages or the lockstep rules change.
+inline constexpr std::uint8_t kProtocolVersion = 1;
+
+// Largest message in bytes, and the bounds of its variable parts.
+inline constexpr std::size_t kMaxMessageSize = 160;
+inline constexpr std::size_t kMaxTextSize = 120;
+inline constexpr std::size_t kMaxVersionSize = 32;
+inline constexpr int kMaxInputRun = 32;
+// Frame numbers stay below this (about 207 days at 60 frames a second).
+inline constexpr std::uint32_t kMaxFrame = 1u << 30;
+// The actions a message may carry: every game action but the pause menu
+// (an online game does not pause; each side leaves on its own).
+inline constexpr std::uint8_t kActionBitsMask = 0x7f;
+
+enum class MessageType : std::uint8_t {
+  kHello = 1,     // version and handling settings, sent by both on connecting
+  kRefuse = 2,    // the settings differ: the reason, then the link closes
+  kStart = 3,     // host: a game starts from this random state
+  kInput = 4,     // a run of consecutive frames' actions of the sender
+  kHash = 5,      // the sender's state hash after a frame
+  kPing = 6,      // round-trip probe; answered by kPong with the same stamp
+  kPong = 7,
+  kGameOver = 8,  // the sender saw the game end after this frame, with this hash
+  kRematch = 9,   // the sender wants another game
+  kLeave = 10,    // the sender leaves the session
+};
+
+struct Hello {
+  std::uint8_t protocol = kProtocolVersion;
+  std::string version;  // printable ASCII, at most kMaxVersionSize bytes
+  std::uint8_t handling = 0;
+  std::uint16_t repeatDelay = 0;
+  std::uint16_t repeatInterval = 0;
+};
+
+struct Message {
+  MessageType type = MessageType::kLeave;
+  Hello hello;                               // kHello
+  std::string text;                          // kRefuse: printable ASCII
+  std::array<std::uint64_t, 4> random{};     // kStart
+  std::uint32_t game = 0;                    // kStart: 0 first game, 1 first rematch, ...
+  std::uint32_t frame = 0;                   // kInput: first frame; kHash, kGameOver
+  std::vector<std::uint8_t> actions;         // kInput: 1..kMaxInputRun frames
+  std::uint64_t hash = 0;                    // kHash, kGameOver
+  std::uint32_t stamp = 0;                   // kPing, kPong
+};
+
+// The bytes of a message. Fields outside their bounds are clipped (texts
+// cut, action runs cut to kMaxInputRun, action bits masked), so what is sent
+// always decodes.
+std::vector<std::uint8_t> Encode(const Message& message);
+
+// One message from exactly size bytes. False, with *error saying why, for an
+// empty, oversized, truncated or overlong input, an unknown type, a text that
+// is not printable ASCII, an action run of 0 or more than kMaxInputRun
+// frames, action bits outside kActionBitsMask, or a frame number of
+// kMaxFrame or more.
+bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::string* error);
+
+// Shorthands.
+Message InputMessage(std::uint32_t firstFrame, std::vector<std::uint8_t> actions);
+Message FrameMessage(MessageType type, std::uint32_t frame, std::uint64_t hash);
+Message StampMessage(MessageType type, std::uint32_t stamp);
+Message PlainMessage(MessageType type);
+
+}  // namespace plodix::net

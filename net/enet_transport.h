@@ -1,0 +1,31 @@
+// The real link: one ENet peer over UDP, one reliable sequenced channel.
+// A host waits for one joiner on a port; a joiner connects to an address.
+// The link drops a peer that has not acknowledged within a few seconds, and
+// refuses packets larger than any message, so a vanished or hostile peer can
+// neither hang nor flood this side.
+// Uses: net/transport.h, ENet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/transport.h"
+
+namespace plodix::net {
+
+// "HOST", "HOST:PORT" or ":PORT" into its parts (the default port when none
+// is given). False for an empty host, a port outside 1..65535 or anything
+// that is not a port after the colon.
+bool ParseAddress(const std::string& text, std::string* host, int* port, int defaultPort);
+
+// Waits for a joiner on port (0: a free port, see BoundPort) of every local
+// address. Null, with *error set, when the port cannot be opened.
+std::unique_ptr<Transport> HostOn(int port, std::string* error);
+// Connects to host:port. Null, with *error set, when the name does not
+// resolve or no link can be made.
+std::unique_ptr<Transport> JoinAt(const std::string& host, int port, std::string* error);
+// The port a host transport listens on (0 for any other transport).
+int BoundPort(const Transport& transport);
+
+}  // namespace plodix::net

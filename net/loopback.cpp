@@ -1,0 +1,84 @@
+#include "net/loopback.h"
+
+#include <utility>
+
+namespace plodix::net {
+
+class LoopbackPair::End : public Transport {
+ public:
+  explicit End(LoopbackPair* pair) : pair_(pair) {}
+  void Send(const std::vector<std::uint8_t>& message) override {
+    if (closed_ || !peer_ || peer_->closed_) return;
+    const int copies = pair_->duplicate ? 2 : 1;
+    for (int i = 0; i < copies; ++i) {
+      peer_->inbox_.push_back({pair_->now + pair_->delayMs, message});
+      const std::size_t n = peer_->inbox_.size();
+      // Every second message overtakes the one before it.
+      if (pair_->reorder && n >= 2 && (++sent_ % 2) == 0) {
+        std::swap(peer_->inbox_[n - 1].data, peer_->inbox_[n - 2].data);
+      }
+    }
+  }
+  bool Poll(TransportEvent* event) override {
+    if (!announced_) {
+      announced_ = true;
+      event->kind = TransportEvent::kConnected;
+      return true;
+    }
+    // What was sent before the other side closed still arrives first.
+    if (!inbox_.empty()) {
+      if (inbox_.front().due > pair_->now) return false;
+      event->kind = TransportEvent::kMessage;
+      event->data = std::move(inbox_.front().data);
+      inbox_.pop_front();
+      return true;
+    }
+    if (!closed_ || closeSeen_) return false;
+    closeSeen_ = true;
+    event->kind = TransportEvent::kClosed;
+    event->reason = reason_;
+    return true;
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    closeSeen_ = true;
+    inbox_.clear();
+    if (peer_ && !peer_->closed_) {
+      peer_->closed_ = true;
+      peer_->reason_ = "Opponent left";
+    }
+  }
+  void CloseBoth() {
+    closed_ = true;
+    reason_ = "Opponent left";
+    inbox_.clear();
+  }
+
+  End* peer_ = nullptr;
+
+ private:
+  LoopbackPair* pair_;
+  std::deque<InFlight> inbox_;
+  bool announced_ = false;
+  bool closed_ = false;
+  bool closeSeen_ = false;
+  std::string reason_;
+  int sent_ = 0;
+};
+
+LoopbackPair::LoopbackPair() : a_(std::make_unique<End>(this)), b_(std::make_unique<End>(this)) {
+  a_->peer_ = b_.get();
+  b_->peer_ = a_.get();
+}
+
+LoopbackPair::~LoopbackPair() = default;
+Transport& LoopbackPair::A() { return *a_; }
+Transport& LoopbackPair::B() { return *b_; }
+
+void LoopbackPair::Cut() {
+  a_->CloseBoth();
+  b_->CloseBoth();
+}
+
+}  // namespace plodix::net

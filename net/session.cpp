@@ -1,0 +1,221 @@
+#include "net/session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace plodix::net {
+namespace {
+
+constexpr std::int64_t kPingEveryMs = 250;
+constexpr int kPongsBeforeStart = 3;
+constexpr std::int64_t kDelayStepEveryMs = 1000;
+
+}  // namespace
+
+std::string SettingsDifference(const Hello& mine, const Hello& theirs) {
+  auto num = [](int v) { return std::to_string(v); };
+  if (mine.protocol != theirs.protocol || mine.version != theirs.version) {
+    return "Different game versions: " + mine.version + " here, " + theirs.version +
+           " there";
+  }
+  if (mine.handling != theirs.handling) {
+    return "Different Handling: " + num(mine.handling) + " here, " + num(theirs.handling) +
+           " there";
+  }
+  if (mine.repeatDelay != theirs.repeatDelay) {
+    return "Different RepeatDelay: " + num(mine.repeatDelay) + " here, " +
+           num(theirs.repeatDelay) + " there";
+  }
+  if (mine.repeatInterval != theirs.repeatInterval) {
+    return "Different RepeatInterval: " + num(mine.repeatInterval) + " here, " +
+           num(theirs.repeatInterval) + " there";
+  }
+  return "";
+}
+
+Session::Session(Transport* transport, Role role, SessionSettings settings,
+                 std::function<std::array<std::uint64_t, 4>()> randomForGame)
+    : transport_(transport), role_(role), settings_(std::move(settings)),
+      randomForGame_(std::move(randomForGame)) {}
+
+void Session::Send(const Message& m) {
+  if (phase_ != Phase::kEnded) transport_->Send(Encode(m));
+}
+
+void Session::End(const std::string& why, bool tellOther) {
+  if (phase_ == Phase::kEnded) return;
+  if (tellOther) transport_->Send(Encode(PlainMessage(MessageType::kLeave)));
+  transport_->Close();
+  phase_ = Phase::kEnded;
+  endMessage_ = why;
+}
+
+void Session::Leave() { End("You left", true); }
+
+void Session::AskRematch() {
+  if (phase_ != Phase::kAfterGame || localRematch_) return;
+  localRematch_ = true;
+  Send(PlainMessage(MessageType::kRematch));
+  if (role_ == Role::kHost && remoteRematch_) StartGame(randomForGame_());
+}
+
+bool Session::TakeGameStart(std::array<std::uint64_t, 4>* random) {
+  if (!startPending_) return false;
+  startPending_ = false;
+  *random = startRandom_;
+  return true;
+}
+
+void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
+  if (anyGame_) ++game_;
+  anyGame_ = true;
+  if (role_ == Role::kHost) {
+    Message start = PlainMessage(MessageType::kStart);
+    start.random = random;
+    start.game = game_;
+    Send(start);
+  }
+  localRematch_ = remoteRematch_ = false;
+  startPending_ = true;
+  startRandom_ = random;
+  const int delay = InputDelayForRoundTrip(std::max(rtt_, 0));
+  lockstep_ = std::make_unique<Lockstep>(transport_, LocalPlayer(), delay);
+  phase_ = Phase::kPlaying;
+}
+
+void Session::OnMessage(const Message& m, std::int64_t nowMs) {
+  const bool greeted = helloOk_;
+  switch (m.type) {
+    case MessageType::kHello: {
+      if (greeted) return End("The other side sent a bad message (a second greeting)", true);
+      Hello mine{kProtocolVersion, settings_.version, settings_.handling, settings_.repeatDelay,
+                 settings_.repeatInterval};
+      const std::string diff = SettingsDifference(mine, m.hello);
+      if (!diff.empty()) {
+        Message refuse = PlainMessage(MessageType::kRefuse);
+        refuse.text = diff;
+        Send(refuse);
+        return End("Refused: " + diff, false);
+      }
+      helloOk_ = true;
+      phase_ = Phase::kMeasuring;
+      return;
+    }
+    case MessageType::kRefuse:
+      return End("Refused by the other side: " + m.text, false);
+    case MessageType::kLeave:
+      return End("Opponent left", false);
+    case MessageType::kPing:
+      if (greeted) Send(StampMessage(MessageType::kPong, m.stamp));
+      return;
+    case MessageType::kPong: {
+      const std::uint32_t sample = static_cast<std::uint32_t>(nowMs) - m.stamp;
+      const int ms = static_cast<int>(std::min<std::uint32_t>(sample, 10000));
+      rtt_ = rtt_ < 0 ? ms : (rtt_ * 7 + ms) / 8;
+      ++pongs_;
+      return;
+    }
+    default:
+      break;
+  }
+  if (!greeted) return End("The other side sent a bad message (no greeting)", true);
+  switch (m.type) {
+    case MessageType::kStart:
+      if (role_ != Role::kJoin ||
+          !(phase_ == Phase::kMeasuring || (phase_ == Phase::kAfterGame && localRematch_)) ||
+          m.game != (anyGame_ ? game_ + 1 : 0)) {
+        return End("The other side sent a bad message (an unexpected start)", true);
+      }
+      return StartGame(m.random);
+    case MessageType::kRematch:
+      if (phase_ != Phase::kAfterGame || remoteRematch_) {
+        // A rematch asked just before this side saw the end counts as well.
+        if (phase_ != Phase::kPlaying || remoteRematch_) {
+          return End("The other side sent a bad message (an unexpected rematch)", true);
+        }
+      }
+      remoteRematch_ = true;
+      if (role_ == Role::kHost && localRematch_ && phase_ == Phase::kAfterGame) {
+        StartGame(randomForGame_());
+      }
+      return;
+    case MessageType::kInput:
+    case MessageType::kHash:
+    case MessageType::kGameOver:
+      if (!lockstep_) return End("The other side sent a bad message (no game running)", true);
+      if (!lockstep_->OnMessage(m)) {
+        const bool desync = lockstep_->status() == Lockstep::Status::kOutOfSync;
+        return End(desync ? lockstep_->error()
+                          : "The other side sent a bad message (" + lockstep_->error() + ")",
+                   true);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void Session::Update(std::int64_t nowMs) {
+  if (phase_ == Phase::kEnded) return;
+  if (startedAt_ < 0) {
+    startedAt_ = nowMs;
+    lastHeard_ = nowMs;
+  }
+  TransportEvent event;
+  while (phase_ != Phase::kEnded && transport_->Poll(&event)) {
+    switch (event.kind) {
+      case TransportEvent::kConnected: {
+        if (phase_ != Phase::kConnecting) break;
+        phase_ = Phase::kGreeting;
+        lastHeard_ = nowMs;
+        Message hello = PlainMessage(MessageType::kHello);
+        hello.hello = {kProtocolVersion, settings_.version, settings_.handling,
+                       settings_.repeatDelay, settings_.repeatInterval};
+        Send(hello);
+        break;
+      }
+      case TransportEvent::kClosed:
+        End(event.reason.empty() ? "Opponent left" : event.reason, false);
+        break;
+      case TransportEvent::kMessage: {
+        lastHeard_ = nowMs;
+        Message m;
+        std::string error;
+        if (!Decode(event.data.data(), event.data.size(), &m, &error)) {
+          End("The other side sent a bad message (" + error + ")", true);
+          break;
+        }
+        OnMessage(m, nowMs);
+        break;
+      }
+    }
+  }
+  if (phase_ == Phase::kEnded) return;
+  if (phase_ == Phase::kConnecting) {
+    if (role_ == Role::kJoin && nowMs - startedAt_ > kConnectLimitMs) {
+      End("Could not reach the host", false);
+    }
+    return;
+  }
+  if (nowMs - lastHeard_ > kSilenceLimitMs) return End("Opponent left", true);
+  if (!helloOk_) return;
+  if (nowMs - lastPing_ >= kPingEveryMs) {
+    lastPing_ = nowMs;
+    Send(StampMessage(MessageType::kPing, static_cast<std::uint32_t>(nowMs)));
+  }
+  if (phase_ == Phase::kMeasuring && role_ == Role::kHost && pongs_ >= kPongsBeforeStart) {
+    StartGame(randomForGame_());
+  }
+  // The delay follows the measured round trip, one frame a second at most.
+  if (phase_ == Phase::kPlaying && lockstep_ && rtt_ >= 0 &&
+      nowMs - lastDelayChange_ >= kDelayStepEveryMs) {
+    const int want = InputDelayForRoundTrip(rtt_);
+    const int have = lockstep_->Delay();
+    if (want != have) {
+      lockstep_->SetDelay(have + (want > have ? 1 : -1));
+      lastDelayChange_ = nowMs;
+    }
+  }
+}
+
+}  // namespace plodix::net

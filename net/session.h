@@ -1,0 +1,105 @@
+// One online session between a host and a joiner over a transport: the
+// greeting (versions and handling settings must match, else both sides
+// refuse with the difference named), the round-trip measurement that picks
+// the first input delay, the start of each game from the host's random state,
+// the games themselves in lockstep, rematches agreed by both, and the end:
+// either side leaving, the link dropping or going silent, a bad message, or
+// the games going out of sync. Each end leaves a message for the player.
+// Uses: net/codec.h, net/lockstep.h, net/transport.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/codec.h"
+#include "net/lockstep.h"
+#include "net/transport.h"
+
+namespace plodix::net {
+
+inline constexpr int kDefaultPort = 7788;
+// Messages not heard for this long end the session even while the link
+// itself still answers (the link ends a session with a vanished machine
+// sooner, see net/enet_transport.h).
+inline constexpr std::int64_t kSilenceLimitMs = 30000;
+// A joiner gives up connecting after this long.
+inline constexpr std::int64_t kConnectLimitMs = 10000;
+
+struct SessionSettings {
+  std::string version;
+  std::uint8_t handling = 0;
+  std::uint16_t repeatDelay = 0;
+  std::uint16_t repeatInterval = 0;
+};
+
+// What differs between two greetings, for the player ("" when nothing).
+std::string SettingsDifference(const Hello& mine, const Hello& theirs);
+
+enum class Role { kHost, kJoin };
+
+class Session {
+ public:
+  enum class Phase { kConnecting, kGreeting, kMeasuring, kPlaying, kAfterGame, kEnded };
+
+  // randomForGame gives the host's random state for each new game (unused
+  // on the joiner).
+  Session(Transport* transport, Role role, SessionSettings settings,
+          std::function<std::array<std::uint64_t, 4>()> randomForGame);
+
+  // Takes every event the transport has and sends what is due; nowMs is a
+  // real clock in milliseconds.
+  void Update(std::int64_t nowMs);
+
+  Phase phase() const { return phase_; }
+  Role role() const { return role_; }
+  int LocalPlayer() const { return role_ == Role::kHost ? 0 : 1; }
+  // A game started since the last call: its random state and number.
+  bool TakeGameStart(std::array<std::uint64_t, 4>* random);
+  // The running (or last) game's lockstep, null before the first.
+  Lockstep* lockstep() { return lockstep_.get(); }
+  const Lockstep* lockstep() const { return lockstep_.get(); }
+  // The caller saw the game end: the session waits for the rematch choice.
+  void GameEnded() { if (phase_ == Phase::kPlaying) phase_ = Phase::kAfterGame; }
+  // Rematch: a new game starts once both sides asked.
+  void AskRematch();
+  bool LocalRematch() const { return localRematch_; }
+  bool RemoteRematch() const { return remoteRematch_; }
+  // Leaves the session (tells the other side). The end message is "You left".
+  void Leave();
+
+  // Smoothed round trip, -1 before the first answer.
+  int RoundTripMs() const { return rtt_; }
+  const std::string& EndMessage() const { return endMessage_; }
+  std::uint32_t GameNumber() const { return game_; }
+
+ private:
+  void Send(const Message& m);
+  void End(const std::string& why, bool tellOther);
+  void OnMessage(const Message& m, std::int64_t nowMs);
+  void StartGame(const std::array<std::uint64_t, 4>& random);
+
+  Transport* transport_;
+  Role role_;
+  SessionSettings settings_;
+  std::function<std::array<std::uint64_t, 4>()> randomForGame_;
+  Phase phase_ = Phase::kConnecting;
+  std::unique_ptr<Lockstep> lockstep_;
+  std::int64_t startedAt_ = -1;
+  std::int64_t lastHeard_ = 0;
+  std::int64_t lastPing_ = -1000000;
+  std::int64_t lastDelayChange_ = 0;
+  int pongs_ = 0;
+  int rtt_ = -1;
+  bool helloOk_ = false;
+  bool localRematch_ = false, remoteRematch_ = false;
+  bool startPending_ = false;
+  std::array<std::uint64_t, 4> startRandom_{};
+  std::uint32_t game_ = 0;
+  bool anyGame_ = false;
+  std::string endMessage_;
+};
+
+}  // namespace plodix::net

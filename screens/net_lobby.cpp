@@ -1,0 +1,236 @@
+#include "screens/net_lobby.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "effects/menu_list.h"
+#include "font/text_object.h"
+#include "input/actions.h"
+#include "media/media.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "screens/net_match.h"
+
+namespace plodix {
+namespace {
+
+enum class Page { kLobby, kAddress, kSession };
+
+constexpr char kAddressChars[] = "0123456789.:";
+constexpr std::size_t kMaxAddress = 64;
+constexpr int kKeyBackspace = 14;
+
+struct LobbyState {
+  Page page = Page::kLobby;
+  int index = 0;
+  std::string address = "127.0.0.1:7788";
+  std::size_t cursor = 14;
+  std::string shown;  // the text of the info object
+  TextObject* info = nullptr;
+  std::array<bool, 256> keysBefore{};
+  ActionRecord before{};
+  int padBefore = 0;
+  bool confirmLatched = true;
+  std::string error;
+};
+
+LobbyState& L() {
+  static LobbyState state;
+  return state;
+}
+
+void ShowInfo(const std::string& text) {
+  LobbyState& s = L();
+  if (s.info && s.shown == text) return;
+  FreeTextObject(s.info);
+  s.info = CreateTextObject(0, 80, 1280, 400, 1);
+  s.shown = text;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find('\n', start);
+    AddTextObjectLine(s.info, MainFont, text.substr(start, end - start), 0.5f, 255, -1);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+// The character a key types in the address, 0 for none.
+char TypedChar(int code) {
+  if (code >= 2 && code <= 10) return static_cast<char>('1' + code - 2);
+  if (code == 11 || code == 82) return '0';
+  if (code == 52 || code == 83) return '.';
+  if (code == 39) return ':';
+  constexpr int numpad[] = {79, 80, 81, 75, 76, 77, 71, 72, 73};  // 1..9
+  for (int i = 0; i < 9; ++i) {
+    if (code == numpad[i]) return static_cast<char>('1' + i);
+  }
+  return 0;
+}
+
+bool Pressed(const ActionRecord& now, GameAction a) { return now[a] && !L().before[a]; }
+
+void EditAddress(const ActionRecord& actions) {
+  LobbyState& s = L();
+  const Keyboard& keyboard = *Plat().keyboard;
+  for (int code = 0; code < 256; ++code) {
+    const bool down = keyboard.KeyDown(code);
+    if (down && !s.keysBefore[code]) {
+      if (code == kKeyBackspace && s.cursor > 0) {
+        s.address.erase(--s.cursor, 1);
+      } else if (const char c = TypedChar(code); c && s.address.size() < kMaxAddress) {
+        s.address.insert(s.cursor++, 1, c);
+      }
+    }
+    s.keysBefore[code] = down;
+  }
+  // Up and down turn the character under the cursor; left and right move.
+  if (Pressed(actions, GameAction::Left) && s.cursor > 0) --s.cursor;
+  if (Pressed(actions, GameAction::Right) && s.cursor < s.address.size()) ++s.cursor;
+  const bool up = Pressed(actions, GameAction::Up), down = Pressed(actions, GameAction::Down);
+  if ((up || down) && s.address.size() <= kMaxAddress) {
+    if (s.cursor == s.address.size()) {
+      if (s.address.size() < kMaxAddress) s.address.push_back('0');
+    } else {
+      const std::string set = kAddressChars;
+      std::size_t i = set.find(s.address[s.cursor]);
+      if (i == std::string::npos) i = 0;
+      i = (i + (up ? 1 : set.size() - 1)) % set.size();
+      s.address[s.cursor] = set[i];
+    }
+  }
+}
+
+int Choose(const std::vector<std::string>& entries, const ActionRecord& actions) {
+  LobbyState& s = L();
+  if (Pressed(actions, GameAction::Up) && s.index > 0) SelectMenuEntry(--s.index, true);
+  if (Pressed(actions, GameAction::Down) && s.index + 1 < static_cast<int>(entries.size())) {
+    SelectMenuEntry(++s.index, true);
+  }
+  DrawMenuList(entries, 850, 450);
+  return Pressed(actions, GameAction::Menu) && !s.confirmLatched ? s.index : -1;
+}
+
+void GoTo(Page page) {
+  LobbyState& s = L();
+  s.page = page;
+  s.index = 0;
+  s.error.clear();
+  SelectMenuEntry(0, false);
+}
+
+}  // namespace
+
+void OpenOnlineLobby() {
+  GoTo(Page::kLobby);
+  L().confirmLatched = true;
+}
+
+void OpenOnlineSession() {
+  GoTo(Page::kSession);
+  L().confirmLatched = true;
+}
+
+const std::string& OnlineAddressText() { return L().address; }
+
+int OnlineScreen() {
+  LobbyState& s = L();
+  RenderScene();
+  const ActionRecord actions = ReadActions(nullptr);
+  PadState pad;
+  const int padButtons = Plat().pads->Read(0, &pad) ? pad.buttons : 0;
+  const bool escape = Plat().keyboard->KeyDown(kKeyEscape) && !s.keysBefore[kKeyEscape];
+  const bool padBack = (padButtons & kPadBack) && !(s.padBefore & kPadBack);
+  const bool back = escape || padBack;
+  int result = 0;
+  switch (s.page) {
+    case Page::kLobby: {
+      ShowInfo("Online versus" + (s.error.empty() ? std::string() : "\n" + s.error));
+      const int chosen = Choose({"Host a game", "Join a game", "Back"}, actions);
+      if (chosen == 0) {
+        std::string error;
+        if (StartOnlineHost(7788, &error)) {
+          GoTo(Page::kSession);
+        } else {
+          s.error = error;
+        }
+      } else if (chosen == 1) {
+        GoTo(Page::kAddress);
+        s.cursor = s.address.size();
+      } else if (chosen == 2 || back) {
+        result = 1;
+      }
+      break;
+    }
+    case Page::kAddress: {
+      EditAddress(actions);
+      std::string shown = s.address;
+      shown.insert(s.cursor, "|");
+      ShowInfo("Join a game at\n" + shown + "\nDigits, dots and a colon; Return joins, Escape goes back" +
+               (s.error.empty() ? std::string() : "\n" + s.error));
+      if (Pressed(actions, GameAction::Menu) && !s.confirmLatched) {
+        std::string error;
+        if (StartOnlineJoin(s.address, &error)) {
+          GoTo(Page::kSession);
+        } else {
+          s.error = error;
+        }
+      } else if (back) {
+        GoTo(Page::kLobby);
+      }
+      break;
+    }
+    case Page::kSession:
+      switch (CurrentOnlinePhase()) {
+        case OnlinePhase::kNone:
+          GoTo(Page::kLobby);
+          break;
+        case OnlinePhase::kWaiting:
+        case OnlinePhase::kPlaying:
+          ShowInfo(OnlineStatusText());
+          if (Choose({"Cancel"}, actions) == 0 || back) {
+            CloseOnline();
+            GoTo(Page::kLobby);
+          }
+          break;
+        case OnlinePhase::kAfterGame: {
+          const bool mine = OnlineRematchAsked(true), theirs = OnlineRematchAsked(false);
+          ShowInfo(std::string("Game over\n") +
+                   (mine ? "Waiting for the other player to agree" : theirs ? "The other player wants a rematch" : ""));
+          const int chosen = Choose({"Rematch", "Leave"}, actions);
+          if (chosen == 0) {
+            AskOnlineRematch();
+          } else if (chosen == 1 || back) {
+            CloseOnline();
+            result = 1;
+          }
+          break;
+        }
+        case OnlinePhase::kEnded:
+          ShowInfo(OnlineEndMessage());
+          if (Choose({"Back"}, actions) == 0 || back) {
+            CloseOnline();
+            result = 1;
+          }
+          break;
+      }
+      break;
+  }
+  if (s.info) DrawTextObject(s.info);
+  s.confirmLatched = actions[GameAction::Menu] != 0;
+  s.before = actions;
+  s.padBefore = padButtons;
+  s.keysBefore[kKeyEscape] = Plat().keyboard->KeyDown(kKeyEscape);
+  if (result == 1) {
+    ConfirmLatch = 1;
+    FreeTextObject(s.info);
+    s.info = nullptr;
+  }
+  return result;
+}
+
+void ResetOnlineScreens() {
+  L() = LobbyState{};
+}
+
+}  // namespace plodix

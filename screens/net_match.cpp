@@ -1,0 +1,315 @@
+#include "screens/net_match.h"
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "game/action_feed.h"
+#include "game/player.h"
+#include "game/player_kind.h"
+#include "input/settings.h"
+#include "net/enet_transport.h"
+#include "net/session.h"
+#include "net/state_hash.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/services.h"
+#include "screens/game_screen.h"
+
+#ifndef PLODIX_VERSION
+#define PLODIX_VERSION "dev"
+#endif
+
+namespace plodix {
+namespace {
+
+std::int64_t RealMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The game's clock during a session: the lockstep frame's time.
+class FrameClock : public Clock {
+ public:
+  std::int64_t Milliseconds() override { return now; }
+  std::int64_t now = 0;
+};
+
+std::uint8_t ToBits(const ActionRecord& a) {
+  std::uint8_t bits = 0;
+  for (int i = 0; i < kGameActionCount; ++i) {
+    if (a.flags[i]) bits |= static_cast<std::uint8_t>(1u << i);
+  }
+  return bits;
+}
+
+ActionRecord FromBits(std::uint8_t bits) {
+  ActionRecord a;
+  for (int i = 0; i < kGameActionCount; ++i) a.flags[i] = (bits >> i) & 1;
+  return a;
+}
+
+class OnlineFeed;
+
+struct Online {
+  std::unique_ptr<net::Transport> transport;
+  std::unique_ptr<net::Session> session;
+  std::unique_ptr<OnlineFeed> feed;
+  FrameClock clock;
+  SeededRandom random;
+  Clock* savedClock = nullptr;
+  Random* savedRandom = nullptr;
+  bool installed = false;
+  RandomSnapshot startRandom{};
+  bool startPending = false;
+  bool ranFrame = false;       // a frame ran since the last pump
+  bool gameOverSeen = false;   // this side saw the running game end
+  bool completed = false;      // the first game ended on both sides
+  bool leaveAsked = false;     // the local player pressed the menu key
+  bool everPlayed = false;
+  int port = 0;
+  std::string status;
+  std::string endMessage;
+};
+
+std::unique_ptr<Online>& Current() {
+  static std::unique_ptr<Online> online;
+  return online;
+}
+
+class OnlineFeed : public ActionFeed {
+ public:
+  void OnBeforeNewGame() override {
+    Online* o = Current().get();
+    if (o && o->startPending) {
+      RestoreRandomState(o->startRandom);
+      o->startPending = false;
+    }
+  }
+  void OnFrame(std::int64_t, FrameActions& actions) override {
+    Online* o = Current().get();
+    if (!o || !o->session) return;
+    net::Lockstep* lockstep = o->session->lockstep();
+    if (!lockstep || !lockstep->Ready()) return;
+    // Both key sets and both pads of this machine drive its player.
+    const ActionRecord& a = actions.player[0];
+    const ActionRecord& b = actions.player[1];
+    std::uint8_t local = ToBits(a) | ToBits(b);
+    // The menu key leaves the session: an online game does not pause.
+    if (local & (1u << static_cast<int>(GameAction::Menu))) o->leaveAsked = true;
+    const auto both = lockstep->Advance(local);
+    actions.player[0] = FromBits(both[0]);
+    actions.player[1] = FromBits(both[1]);
+    o->ranFrame = true;
+  }
+};
+
+void InstallServices(Online& o) {
+  if (o.installed) return;
+  Platform p = Plat();
+  o.savedClock = p.clock;
+  o.savedRandom = p.random;
+  p.clock = &o.clock;
+  p.random = &o.random;
+  SetPlatform(p);
+  o.installed = true;
+}
+
+void RestoreServices(Online& o) {
+  if (!o.installed) return;
+  Platform p = Plat();
+  if (p.clock == &o.clock) p.clock = o.savedClock;
+  if (p.random == &o.random) p.random = o.savedRandom;
+  SetPlatform(p);
+  o.installed = false;
+}
+
+net::SessionSettings LocalSettings() {
+  net::SessionSettings s;
+  s.version = PLODIX_VERSION;
+  s.handling = static_cast<std::uint8_t>(Prefs.handling);
+  s.repeatDelay = static_cast<std::uint16_t>(Prefs.repeatDelay);
+  s.repeatInterval = static_cast<std::uint16_t>(Prefs.repeatInterval);
+  return s;
+}
+
+bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64_t seed) {
+  CloseOnline();
+  auto o = std::make_unique<Online>();
+  o->transport = std::move(transport);
+  o->random.Seed(seed);
+  Online* raw = o.get();
+  o->session = std::make_unique<net::Session>(o->transport.get(), role, LocalSettings(), [raw] {
+    RandomSnapshot state{};
+    raw->random.SaveState(&state);
+    // The next game starts elsewhere in the sequence than the last one did.
+    raw->random.Next();
+    return state;
+  });
+  o->feed = std::make_unique<OnlineFeed>();
+  AddActionFeed(o->feed.get(), kFeedSource);
+  Current() = std::move(o);
+  return true;
+}
+
+void FinishFrame(Online& o) {
+  if (!o.ranFrame) return;
+  o.ranFrame = false;
+  net::Lockstep* lockstep = o.session->lockstep();
+  if (!lockstep) return;
+  const std::uint64_t hash = net::GameStateHash();
+  lockstep->AfterFrame(hash);
+  if (GameState == kStateGameOver && !o.gameOverSeen) {
+    o.gameOverSeen = true;
+    lockstep->GameOver(hash);
+  }
+}
+
+}  // namespace
+
+bool StartOnlineHost(int port, std::string* error, const std::uint64_t* seed) {
+  auto transport = net::HostOn(port, error);
+  if (!transport) return false;
+  const int bound = net::BoundPort(*transport);
+  Open(std::move(transport), net::Role::kHost, seed ? *seed : OsSeed());
+  Current()->port = bound;
+  Current()->status = "Waiting for a player on port " + std::to_string(bound);
+  return true;
+}
+
+bool StartOnlineJoin(const std::string& address, std::string* error) {
+  std::string host;
+  int port = 0;
+  if (!net::ParseAddress(address, &host, &port, net::kDefaultPort)) {
+    if (error) *error = "'" + address + "' is not an address (HOST or HOST:PORT)";
+    return false;
+  }
+  auto transport = net::JoinAt(host, port, error);
+  if (!transport) return false;
+  Open(std::move(transport), net::Role::kJoin, 1);
+  Current()->status = "Connecting to " + host + ":" + std::to_string(port);
+  return true;
+}
+
+bool OnlineOpen() { return Current() != nullptr; }
+int OnlineHostPort() { return Current() ? Current()->port : 0; }
+
+OnlineSteer OnlinePump(bool inGame) {
+  Online* o = Current().get();
+  if (!o) return OnlineSteer::kStay;
+  net::Session& s = *o->session;
+  FinishFrame(*o);
+  if (o->leaveAsked && s.phase() != net::Session::Phase::kEnded) s.Leave();
+  s.Update(RealMs());
+  if (s.phase() == net::Session::Phase::kEnded) {
+    if (o->endMessage.empty()) o->endMessage = s.EndMessage();
+    return inGame ? OnlineSteer::kOnlineScreen : OnlineSteer::kStay;
+  }
+  if (net::Lockstep* lockstep = s.lockstep();
+      lockstep && o->gameOverSeen && lockstep->BothSawEnd() &&
+      s.phase() == net::Session::Phase::kPlaying) {
+    s.GameEnded();
+    o->completed = true;
+  }
+  RandomSnapshot random;
+  if (s.TakeGameStart(&random)) {
+    InstallServices(*o);
+    o->startRandom = random;
+    o->startPending = true;
+    o->gameOverSeen = false;
+    o->ranFrame = false;
+    o->everPlayed = true;
+    o->clock.now = 0;
+    GameMode = kModeVersus;
+    PlayerKinds[0] = s.LocalPlayer() == 0 ? PlayerKind::kHuman : PlayerKind::kOnline;
+    PlayerKinds[1] = s.LocalPlayer() == 1 ? PlayerKind::kHuman : PlayerKind::kOnline;
+    NewGame();
+    return OnlineSteer::kGame;
+  }
+  if (inGame && s.phase() == net::Session::Phase::kAfterGame) return OnlineSteer::kOnlineScreen;
+  return OnlineSteer::kStay;
+}
+
+bool OnlineMayStep() {
+  Online* o = Current().get();
+  if (!o) return true;
+  net::Lockstep* lockstep = o->session->lockstep();
+  if (o->session->phase() != net::Session::Phase::kPlaying || !lockstep) return false;
+  if (!lockstep->Ready()) {
+    lockstep->NoteStall();
+    return false;
+  }
+  // Frame n runs at round(n * 1000 / 60) ms of the game's clock.
+  const std::int64_t n = lockstep->NextFrame();
+  o->clock.now = (n * 1000 + 30) / 60;
+  return true;
+}
+
+OnlinePhase CurrentOnlinePhase() {
+  Online* o = Current().get();
+  if (!o) return OnlinePhase::kNone;
+  switch (o->session->phase()) {
+    case net::Session::Phase::kPlaying:
+      return OnlinePhase::kPlaying;
+    case net::Session::Phase::kAfterGame:
+      return OnlinePhase::kAfterGame;
+    case net::Session::Phase::kEnded:
+      return OnlinePhase::kEnded;
+    default:
+      return OnlinePhase::kWaiting;
+  }
+}
+
+std::string OnlineStatusText() {
+  Online* o = Current().get();
+  if (!o) return "";
+  if (o->session->phase() == net::Session::Phase::kConnecting) return o->status;
+  return "Connected: starting the game";
+}
+
+std::string OnlineEndMessage() {
+  Online* o = Current().get();
+  return o ? o->session->EndMessage() : "";
+}
+
+bool OnlineRematchAsked(bool local) {
+  Online* o = Current().get();
+  if (!o) return false;
+  return local ? o->session->LocalRematch() : o->session->RemoteRematch();
+}
+
+void AskOnlineRematch() {
+  if (Online* o = Current().get()) o->session->AskRematch();
+}
+
+void CloseOnline() {
+  std::unique_ptr<Online>& o = Current();
+  if (!o) return;
+  if (o->session->phase() != net::Session::Phase::kEnded) o->session->Leave();
+  RemoveActionFeed(o->feed.get());
+  RestoreServices(*o);
+  PlayerKinds[0] = PlayerKinds[1] = PlayerKind::kHuman;
+  o.reset();
+}
+
+bool OnlineGameCompleted() { return Current() && Current()->completed; }
+
+void DumpOnline(nlohmann::json& dump) {
+  Online* o = Current().get();
+  if (!o) return;
+  const net::Session& s = *o->session;
+  const net::Lockstep* lockstep = s.lockstep();
+  nlohmann::json j;
+  j["role"] = s.role() == net::Role::kHost ? "host" : "join";
+  const char* phases[] = {"connecting", "greeting", "measuring", "playing", "after game", "ended"};
+  j["phase"] = phases[static_cast<int>(s.phase())];
+  j["frame"] = lockstep ? lockstep->NextFrame() : 0;
+  j["inputDelay"] = lockstep ? lockstep->Delay() : 0;
+  j["roundTripMs"] = s.RoundTripMs();
+  j["stalledFrames"] = lockstep ? lockstep->StalledFrames() : 0;
+  j["game"] = s.GameNumber();
+  j["message"] = s.EndMessage();
+  dump["Online"] = std::move(j);
+}
+
+}  // namespace plodix

@@ -1,0 +1,61 @@
+// An online game as seen by this machine: the session with the other machine
+// and the game it runs in lockstep. While a session runs, the game's clock
+// reads frame n as round(n * 1000 / 60) ms, a frame runs only once both
+// players' actions for it are known, this machine's keys and pads drive the
+// local player's well (player 1 on the host, player 2 on the joiner), and the
+// network drives the other. Both machines run both wells.
+// Uses: net (session, lockstep, ENet link, state hash), screens/game_screen.h
+// (NewGame), game (mode, state, player kinds, action feeds), input
+// (settings), platform (clock and random source), nlohmann-json (the dump).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace plodix {
+
+// Opens a session: hosting on port (0 for any free port), or joining
+// "HOST[:PORT]" (port 7788 by default). False, with *error set, when the
+// port cannot be opened or the address is bad. seed, when given, starts the
+// host's random source for the games.
+bool StartOnlineHost(int port, std::string* error, const std::uint64_t* seed = nullptr);
+bool StartOnlineJoin(const std::string& address, std::string* error);
+// A session was opened and not yet closed with CloseOnline.
+bool OnlineOpen();
+// The port the host listens on (0 when not hosting).
+int OnlineHostPort();
+
+// What the loop should show after OnlinePump.
+enum class OnlineSteer { kStay, kGame, kOnlineScreen };
+// Once per loop pass, before the screen runs: serves the network, starts a
+// game both sides agreed on (NewGame) and notes how the last frame ended.
+// kGame: a game was just set up; kOnlineScreen: the running game is over
+// for this session (ended, left or out of sync) and the online screen takes
+// over.
+OnlineSteer OnlinePump(bool inGame);
+// May the game screen run this pass? Only when both players' actions for
+// the next frame are known (true when no session runs).
+bool OnlineMayStep();
+
+// The session's state for the online screens.
+enum class OnlinePhase { kNone, kWaiting, kPlaying, kAfterGame, kEnded };
+OnlinePhase CurrentOnlinePhase();
+// Waiting: a text for the player ("Waiting for a player on port 7788").
+std::string OnlineStatusText();
+// The session's end message ("Opponent left", "Out of sync ...").
+std::string OnlineEndMessage();
+// After a game: the rematch asks of both sides; asking for one.
+bool OnlineRematchAsked(bool local);
+void AskOnlineRematch();
+// Leaves (telling the other side) and closes the session; the game's clock
+// and random source are put back.
+void CloseOnline();
+// The first game ended and both sides saw its last frame.
+bool OnlineGameCompleted();
+
+// The "Online" object of the state dump (only while a session is open).
+void DumpOnline(nlohmann::json& dump);
+
+}  // namespace plodix

@@ -1,0 +1,85 @@
+// The online lobby and its address entry, on fake devices: choosing "Join a
+// game", typing an address by keyboard (digits, dots, the colon, Backspace)
+// and by pad (up and down turn the character under the cursor), a bad
+// address refused on the page, and the way back to the main menu.
+#include "screens/net_lobby.h"
+
+#include "input/controllers.h"
+#include "screens/net_match.h"
+#include "screens_fixture.h"
+
+namespace plodix::testing {
+namespace {
+
+class NetLobbyTest : public ScreensTest {
+ protected:
+  // One frame with the keys held, then one with none (a press and release).
+  int Tap(int key) {
+    Hold({key});
+    const int result = OnlineScreen();
+    Hold({});
+    return result + OnlineScreen();
+  }
+  int PadTap(std::int32_t button) {
+    plat.pads.state[0].buttons = button;
+    const int result = OnlineScreen();
+    plat.pads.state[0].buttons = 0;
+    return result + OnlineScreen();
+  }
+  static constexpr int kDown = 208, kReturn = 28, kEscape = 1, kBackspace = 14;
+};
+
+TEST_F(NetLobbyTest, AnAddressIsTypedByKeyboardAndPadAndABadOneIsRefusedOnThePage) {
+  OpenOnlineLobby();
+  OnlineScreen();
+  Tap(kDown);    // "Join a game"
+  Tap(kReturn);  // the address page, cursor after the default address
+  EXPECT_EQ(OnlineAddressText(), "127.0.0.1:7788");
+  for (int i = 0; i < 14; ++i) Tap(kBackspace);
+  EXPECT_EQ(OnlineAddressText(), "");
+  // 1 0 . (main keys), 5 (numpad), : (the ; key), 7 7 (numpad and main), and
+  // a letter, which types nothing.
+  for (int key : {2, 11, 52, 76, 39, 71, 8, 30}) Tap(key);
+  ASSERT_EQ(OnlineAddressText(), "10.5:77");
+  Tap(kBackspace);
+  ASSERT_EQ(OnlineAddressText(), "10.5:7");
+  // The pad: up turns the character under the cursor on, down back; at the
+  // end of the text up adds a character.
+  plat.pads.connected[0] = true;
+  InitControllers();
+  PadTap(kPadDpadLeft);
+  PadTap(kPadDpadUp);  // 7 -> 8
+  PadTap(kPadDpadUp);  // 8 -> 9
+  PadTap(kPadDpadUp);  // 9 -> .
+  PadTap(kPadDpadDown);
+  ASSERT_EQ(OnlineAddressText(), "10.5:9");
+  PadTap(kPadDpadRight);
+  PadTap(kPadDpadUp);  // a new 0 at the end
+  PadTap(kPadDpadUp);  // 0 -> 1
+  ASSERT_EQ(OnlineAddressText(), "10.5:91");
+  // An empty port is no address: joining stays on the page, nothing opened
+  // and nothing sent.
+  PadTap(kPadDpadRight);
+  Tap(kBackspace);
+  Tap(kBackspace);
+  // Never a join to anything but a bad address from a test.
+  ASSERT_EQ(OnlineAddressText(), "10.5:");
+  Tap(kReturn);
+  EXPECT_EQ(OnlineAddressText(), "10.5:");
+  EXPECT_FALSE(OnlineOpen());
+  // Escape (or the pad's Back) goes back to the lobby, "Back" to the menu.
+  EXPECT_EQ(PadTap(kPadBack), 0);
+  Tap(kDown);
+  Tap(kDown);
+  EXPECT_EQ(Tap(kReturn), 1);
+}
+
+TEST_F(NetLobbyTest, EscapeLeavesTheLobbyForTheMainMenu) {
+  OpenOnlineLobby();
+  OnlineScreen();
+  EXPECT_EQ(Tap(kEscape), 1);
+  EXPECT_FALSE(OnlineOpen());
+}
+
+}  // namespace
+}  // namespace plodix::testing
