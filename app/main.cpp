@@ -57,6 +57,11 @@ struct Options {
   std::string script;
   plodix::PlayerKind kinds[2] = {plodix::PlayerKind::kHuman, plodix::PlayerKind::kHuman};
   std::string replay;
+  // --- online play ---
+  bool host = false;
+  int hostPort = 7788;
+  std::string join;
+  // --- end of online play ---
 };
 
 // The clock of a game played live: read once at the start of each frame, so
@@ -74,11 +79,6 @@ class FrameClock : public plodix::Clock {
  private:
   std::int64_t now_ = 0;
   bool latched_ = false;
-  // --- online play ---
-  bool host = false;
-  int hostPort = 7788;
-  std::string join;
-  // --- end of online play ---
 };
 
 // SIGINT, SIGTERM and SIGHUP are the window's close request: the loop ends

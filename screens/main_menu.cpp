@@ -16,6 +16,7 @@
 #include "media/media.h"
 #include "scene/scene.h"
 #include "screens/game_screen.h"
+#include "screens/net_lobby.h"
 #include "screens/screen_hooks.h"
 
 namespace plodix {
@@ -127,6 +128,16 @@ int MainMenuScreen() {
     switch (MainMenuIndex) {
       case 0:
       case 1:
+        if (MainMenuIndex == 1 && kVersusOpponents[opponent.index].kind == PlayerKind::kOnline) {
+          // The online lobby: hosting or joining, then the game from there.
+          ConfirmLatch = 1;
+          FreeTextObject(MenuDescription);
+          MenuDescription = nullptr;
+          FreeTextObject(Opponent().text);
+          Opponent().text = nullptr;
+          OpenOnlineLobby();
+          return 5;
+        }
         GameMode = static_cast<int>(MainMenuIndex) + 1;
         if (GameMode == kModeVersus) PlayerKinds[1] = kVersusOpponents[opponent.index].kind;
         NewGame();

@@ -25,7 +25,7 @@ inline int& MenuDownLatch = TheScreens.menuDownLatch;
 void BuildMenuDescription();
 
 // Handler of the main-menu state: 0 stay, 1 a game was started, 2 options,
-// 3 credits. "Exit" ends the program through ExitProgram.
+// 3 credits, 5 the online lobby was opened (versus against "Online game"). "Exit" ends the program through ExitProgram.
 int MainMenuScreen();
 
 // The opponent of a versus game, chosen on the main menu: with the cursor on
@@ -41,6 +41,7 @@ inline constexpr VersusOpponent kVersusOpponents[] = {
     {"Computer: easy", PlayerKind::kEasy},
     {"Computer: normal", PlayerKind::kNormal},
     {"Computer: hard", PlayerKind::kHard},
+    {"Online game", PlayerKind::kOnline},  // opens the online lobby
 };
 // The index into kVersusOpponents chosen now.
 int VersusOpponentIndex();
