@@ -171,8 +171,9 @@ TEST_F(MainMenuTest, VersusEntryChoosesItsOpponent) {
       {{kKeyRight}, 0},  // on "Play solo mode": nothing
       {{}, 0},          {{kKeyDown}, 0}, {{}, 0}, {{kKeyRight}, 1}, {{kKeyRight}, 1},
       {{}, 1},          {{kKeyRight}, 2}, {{}, 2}, {{kKeyRight}, 3}, {{}, 3},
+      {{kKeyRight}, 4}, {{}, 4},  // "Online game"
       {{kKeyRight}, 0},  // round to the start
-      {{}, 0},          {{kKeyLeft}, 3}, {{}, 3},
+      {{}, 0},          {{kKeyLeft}, 4}, {{}, 4}, {{kKeyLeft}, 3}, {{}, 3},
   };
   int n = 0;
   for (const auto& step : steps) {
@@ -194,6 +195,16 @@ TEST_F(MainMenuTest, VersusEntryChoosesItsOpponent) {
   Frame({});
   EXPECT_EQ(Frame({kKeyReturn}), 1);
   EXPECT_EQ(PlayerKinds[1], PlayerKind::kHuman) << "the entry's choice, not what was there";
+
+  // "Online game" opens the online lobby instead of starting a game.
+  ResetMainMenu();
+  SetVersusOpponent(PlayerKind::kOnline);
+  MainMenuIndex = 1;
+  ConfirmLatch = 0;
+  GameMode = 0;
+  Frame({});
+  EXPECT_EQ(Frame({kKeyReturn}), 5);
+  EXPECT_EQ(GameMode, 0) << "no game was set up";
 }
 
 }  // namespace
