@@ -58,7 +58,7 @@ cmake_cross=(
   -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
   -DCMAKE_C_COMPILER=$triple-gcc-posix -DCMAKE_CXX_COMPILER=$triple-g++-posix
   -DCMAKE_RC_COMPILER=$triple-windres
-  -DCMAKE_FIND_ROOT_PATH="$prefix;/usr/$triple"
+  -DCMAKE_FIND_ROOT_PATH="$prefix"
   -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
   -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix"
@@ -100,6 +100,8 @@ build_zlib() {
   done
   $triple-gcc-posix -shared -static-libgcc -o "$prefix/bin/zlib1.dll" "${objs[@]}" \
     -Wl,--out-implib,"$prefix/lib/libzlib.dll.a"
+  # Under both names configure scripts and CMake look for.
+  cp "$prefix/lib/libzlib.dll.a" "$prefix/lib/libz.dll.a"
   cp zlib.h zconf.h "$prefix/include/"
 }
 
@@ -121,25 +123,25 @@ build_lzma() {
 }
 
 build_archive() {
-  rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
-    -DENABLE_ZLIB=ON -DENABLE_LZMA=ON -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF \
-    -DENABLE_CNG=OFF -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_LZO=OFF \
-    -DENABLE_LZ4=OFF -DENABLE_ZSTD=OFF -DENABLE_LIBB2=OFF -DENABLE_PCREPOSIX=OFF -DENABLE_LibGCC=OFF \
-    -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF \
-    -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_INSTALL=OFF \
-    -DZLIB_ROOT="$prefix" -DLIBLZMA_INCLUDE_DIR="$prefix/include" \
-    -DLIBLZMA_LIBRARY="$prefix/lib/liblzma.dll.a" >&2
-  # The DLL only (the static copy of the same objects is not needed).
-  cmake --build _win -j "$jobs" --target archive >&2
-  cp _win/bin/libarchive.dll "$prefix/bin/"
-  cp _win/libarchive/libarchive.dll.a "$prefix/lib/"
-  cp libarchive/archive.h libarchive/archive_entry.h "$prefix/include/"
+  # (Its CMake set-up crashes CMake 3.25 on a cross-compiler run check; the
+  # configure script has no such step.)
+  rm -rf _win && mkdir _win && cd _win
+  ../configure --host=$triple --prefix="$prefix" --enable-shared --disable-static \
+    --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl --disable-xattr \
+    --with-zlib --with-lzma --without-bz2lib --without-libb2 --without-iconv --without-lz4 \
+    --without-zstd --without-lzo2 --without-cng --without-mbedtls --without-nettle \
+    --without-openssl --without-xml2 --without-expat \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib -static-libgcc" >&2
+  # The library only.
+  make -j"$jobs" libarchive.la >&2
+  make install-libLTLIBRARIES install-includeHEADERS >&2
 }
 
 build_sdl2() {
   rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_RENDER_D3D=ON -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF >&2
+    -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_HIDAPI=OFF >&2
   cmake --build _win -j "$jobs" >&2
   cmake --install _win >&2
 }
