@@ -125,6 +125,10 @@ build_lzma() {
 build_archive() {
   # (Its CMake set-up crashes CMake 3.25 on a cross-compiler run check; the
   # configure script has no such step.)
+  # Debian's patches touch Makefile.am and configure.ac for tests and iconv
+  # only (both unused here): the shipped generated files stay in force.
+  find . \( -name aclocal.m4 -o -name configure -o -name Makefile.in -o -name config.h.in \) \
+    -exec touch {} +
   rm -rf _win && mkdir _win && cd _win
   ../configure --host=$triple --prefix="$prefix" --enable-shared --disable-static \
     --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl --disable-xattr \

@@ -85,7 +85,7 @@ package_windows() {
   prefix=$(scripts/mingw_deps.sh | tail -n 1)
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DPLODIX_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DPLODIX_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DPLODIX_TESTS=OFF -DPLODIX_BENCH=OFF >&2
   cmake --build "$build" -j "$jobs" --target plodix plodix_windows_check >&2
 

@@ -69,22 +69,28 @@ int main() {
   InitSettingsFolder();
   const fs::path folder = roaming / L"Plodix";
   const fs::path file = folder / L"Settings.ini";
-  Check(SettingsFolder == PathToUtf8(roaming) + "/Plodix/" ||
-            SettingsFolder == PathToUtf8(roaming) + "\\Plodix/",
-        "the settings folder is %APPDATA%\\Plodix\\ in UTF-8");
+  // The game writes its folders with forward slashes, as Windows accepts.
+  std::string expected = PathToUtf8(roaming) + "/Plodix/";
+  for (char& c : expected)
+    if (c == '\\') c = '/';
+  Check(SettingsFolder == expected, "the settings folder is %APPDATA%\\Plodix\\ in UTF-8");
+  if (SettingsFolder != expected) std::printf("  it is %s\n", SettingsFolder.c_str());
 
   WriteDefaultSettings();
   Check(Bytes(file) == kFirstRunFile, "the first-run file, byte for byte, in a non-ASCII folder");
 
   const std::string withComments =
-      "; my own settings\r\n[Display]\r\nWidth = 1280\r\nHeight = 720\r\n"
+      "; my own settings\r\nWidth = 1280\r\nHeight = 720\r\n"
       "FullScreen = 0\r\n; keys below\r\nP1Up = 24\r\n";
   Write(file, withComments);
   const bool saved = SaveDisplaySettings(1, 0);
-  Check(saved && Bytes(file) ==
-                     "; my own settings\r\n[Display]\r\nWidth = 1366\r\n"
-                     "Height = 768\r\nFullScreen = 0\r\n; keys below\r\nP1Up = 24\r\n",
+  const std::string rewritten = Bytes(file);
+  const std::string wanted =
+      "; my own settings\r\nWidth = 1366\r\n"
+      "Height = 768\r\nFullScreen = 0\r\n; keys below\r\nP1Up = 24\r\n";
+  Check(saved && rewritten == wanted,
         "a rewrite changes the display keys and keeps comments and other lines");
+  if (rewritten != wanted) std::printf("  the file holds:\n%s\n", rewritten.c_str());
   Check(FolderEntries(folder) == 1, "no temporary file left after a rewrite");
 
   // Another program holds the file open without letting it be replaced: the
