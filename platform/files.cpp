@@ -9,6 +9,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+// The shell's known folders need the user-interface declarations that the
+// rest of the game leaves out (their DrawText macro clashes with its own).
+#undef NOUSER
 #include <windows.h>
 #include <shlobj.h>
 #include <cwchar>

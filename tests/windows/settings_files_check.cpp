@@ -3,6 +3,7 @@
 // rewrite that keeps the player's comments, and a failed rewrite that keeps
 // the old file. Prints one line per check and "N passed, N failed" last;
 // exits non-zero when a check failed.
+#undef NOUSER
 #include <windows.h>
 
 #include <cstdio>
