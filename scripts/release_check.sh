@@ -61,10 +61,10 @@ cat >"$work/game.script" <<'EOT'
 3000 dump game.json
 3100 quit
 EOT
-# The title screen a second after start.
+# The title screen once its name is spelt out in full.
 cat >"$work/title.script" <<'EOT'
-1000 screenshot title.png
-1100 quit
+7000 screenshot title.png
+7100 quit
 EOT
 first_run="$work/first-run.ini"
 printf '\xef\xbb\xbf\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\nP1Up = 24\r\nP1Down = 38\r\nP1Left = 37\r\nP1Right = 39\r\nP1RotateCW = 17\r\nP1RotateACW = 16\r\nP1Hold = 57\r\nP2Up = 200\r\nP2Down = 208\r\nP2Left = 203\r\nP2Right = 205\r\nP2RotateCW = 72\r\nP2RotateACW = 71\r\nP2Hold = 73\r\n' >"$first_run"
