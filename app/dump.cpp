@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "game/player.h"
 #include "media/media.h"
+#include "platform/files.h"
 
 namespace plodix {
 namespace {
@@ -71,7 +72,7 @@ nlohmann::json DumpState() {
 }
 
 bool WriteDump(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << DumpState().dump(2) << '\n';
   return static_cast<bool>(out);

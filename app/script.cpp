@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/dump.h"
 #include "platform/scripted_devices.h"
+#include "platform/files.h"
 #include "platform/png_write.h"
 #include "platform/rounding.h"
 
@@ -207,7 +208,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>* events, std::s
 
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error) {
   events->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenFileUtf8(path, "rb");
   if (!file) {
     *error = std::string("cannot open the script: ") + std::strerror(errno);
     return false;

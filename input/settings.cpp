@@ -80,8 +80,8 @@ std::vector<SettingsLine> ReadableLines(std::string_view bytes, ReadResult resul
 bool MakeFolder() {
   if (SettingsFolder.empty()) return false;
   std::error_code ec;
-  fs::create_directories(fs::path(SettingsFolder), ec);
-  return fs::is_directory(fs::path(SettingsFolder), ec);
+  fs::create_directories(PathFromUtf8(SettingsFolder), ec);
+  return fs::is_directory(PathFromUtf8(SettingsFolder), ec);
 }
 
 bool UsableSide(std::int64_t side) { return side >= 1 && side <= kMaxWindowSide; }
@@ -171,7 +171,7 @@ std::string DefaultSettingsFolder() {
     const char* value = std::getenv(name);
     return value ? value : "";
   };
-  std::string base = env("APPDATA");
+  std::string base = AppDataFolder();
   // A relative XDG_CONFIG_HOME is invalid and ignored, as for every program
   // following the XDG base directory rules.
   const std::string xdg = env("XDG_CONFIG_HOME");

@@ -15,14 +15,14 @@ std::string MediaPath(std::string_view name) {
   for (char& c : path)
     if (c == '\\') c = '/';
   std::error_code ec;
-  if (path.empty() || std::filesystem::exists(path, ec)) return path;
-  std::filesystem::path relative(path);
+  if (path.empty() || std::filesystem::exists(PathFromUtf8(path), ec)) return path;
+  const std::filesystem::path relative = PathFromUtf8(path);
   if (relative.is_absolute()) return path;
   static const std::filesystem::path exeFolder = ExecutableFolder();
   if (exeFolder.empty()) return path;
   for (const std::filesystem::path& base : {exeFolder, exeFolder / ".." / "share" / "plodix"}) {
     std::filesystem::path candidate = base / relative;
-    if (std::filesystem::exists(candidate, ec)) return candidate.lexically_normal().string();
+    if (std::filesystem::exists(candidate, ec)) return PathToUtf8(candidate.lexically_normal());
   }
   return path;
 }

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The shell's known folders need the user-interface declarations that the
+// rest of the game leaves out (their DrawText macro clashes with its own).
+#undef NOUSER
+#include <windows.h>
+#include <shlobj.h>
+#include <cwchar>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +25,63 @@ namespace plodix {
 
 namespace fs = std::filesystem;
 
+fs::path PathFromUtf8(const std::string& utf8) {
+#ifdef _WIN32
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return fs::path(utf8);
+#endif
+}
+
+std::string PathToUtf8(const fs::path& path) {
+#ifdef _WIN32
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+#else
+  return path.string();
+#endif
+}
+
+std::FILE* OpenFileUtf8(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wideMode(mode, mode + std::strlen(mode));
+  return ::_wfopen(PathFromUtf8(path).c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
+std::string AppDataFolder() {
+#ifdef _WIN32
+  // The variable first, as it is what the player (and a test) can point
+  // elsewhere; the known folder when it is unset.
+  if (const wchar_t* value = ::_wgetenv(L"APPDATA"); value && *value) {
+    return PathToUtf8(fs::path(value));
+  }
+  PWSTR known = nullptr;
+  std::string folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known))) {
+    folder = PathToUtf8(fs::path(known));
+  }
+  ::CoTaskMemFree(known);
+  return folder;
+#else
+  const char* value = std::getenv("APPDATA");
+  return value ? value : "";
+#endif
+}
+
 BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string* bytes) {
   bytes->clear();
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+  const fs::path file = PathFromUtf8(path);
+  const fs::file_status status = fs::status(file, ec);
   if (status.type() == fs::file_type::not_found) return BoundedRead::kMissing;
   if (ec || status.type() != fs::file_type::regular) return BoundedRead::kUnusable;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return BoundedRead::kUnusable;
   const std::size_t limit = maxBytes + 1;
-  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::uintmax_t size = fs::file_size(file, ec);
   if (!ec) bytes->reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
   // Read to the end or one byte past the bound, whatever the size said (the
   // file may have changed since).
@@ -52,15 +107,15 @@ BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::
 
 bool IsSymlink(const std::string& path) {
   std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(path, ec));
+  return fs::is_symlink(fs::symlink_status(PathFromUtf8(path), ec));
 }
 
 // The file a link leads to, or the path itself when it is not a link.
 std::string LinkTarget(const std::string& path) {
   if (!IsSymlink(path)) return path;
   std::error_code ec;
-  const fs::path target = fs::weakly_canonical(fs::path(path), ec);
-  return ec ? path : target.string();
+  const fs::path target = fs::weakly_canonical(PathFromUtf8(path), ec);
+  return ec ? path : PathToUtf8(target);
 }
 
 // A file the player made read-only: its owner may not write it (checked on
@@ -68,7 +123,7 @@ std::string LinkTarget(const std::string& path) {
 // may not.
 bool IsReadOnlyFile(const std::string& path) {
   std::error_code ec;
-  const fs::perms perms = fs::status(path, ec).permissions();
+  const fs::perms perms = fs::status(PathFromUtf8(path), ec).permissions();
   if (ec) return false;
   if ((perms & fs::perms::owner_write) == fs::perms::none) return true;
 #ifndef _WIN32
@@ -139,27 +194,54 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   }
   return true;
 #else
-  std::error_code ec;
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *why = "no temporary file";
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      *why = "write failed";
-      return false;
-    }
+  // A new file of its own next to the old one, created exclusively (never
+  // an existing path), written, flushed to the disk, then moved over the old
+  // file in one step that is itself written through before returning.
+  const std::wstring target = PathFromUtf8(path).wstring();
+  auto message = [](DWORD code) {
+    wchar_t* text = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string utf8 = text ? PathToUtf8(fs::path(text)) : "error " + std::to_string(code);
+    ::LocalFree(text);
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
+      utf8.pop_back();
+    return utf8;
+  };
+  std::wstring temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::GetTickCount64() + attempt);
+    file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    *why = ec.message();
-    fs::remove(temp, ec);
+  if (file == INVALID_HANDLE_VALUE) {
+    *why = "no temporary file: " + message(::GetLastError());
+    return false;
+  }
+  DWORD error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      error = ::GetLastError();
+      break;
+    }
+    done += written;
+  }
+  if (!error && !::FlushFileBuffers(file)) error = ::GetLastError();
+  if (!::CloseHandle(file) && !error) error = ::GetLastError();
+  if (!error && !::MoveFileExW(temp.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = ::GetLastError();
+  }
+  if (error) {
+    ::DeleteFileW(temp.c_str());
+    *why = message(error);
     return false;
   }
   return true;
@@ -167,6 +249,18 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
 }
 
 std::filesystem::path ExecutableFolder() {
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      return fs::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
+#endif
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};

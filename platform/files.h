@@ -1,9 +1,12 @@
 // Files the game reads and writes outside its media: a bounded read of a
 // regular file, a crash-safe replacement of a file, and the folder of the
-// running executable. Uses the standard library and POSIX.
+// running executable. Uses the standard library and POSIX, or the wide
+// character calls of Windows there: paths are UTF-8 strings inside the game
+// on every system.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -43,5 +46,19 @@ bool IsReadOnlyFile(const std::string& path);
 
 // The folder of the running executable, or empty when it cannot be found.
 std::filesystem::path ExecutableFolder();
+
+// A path from a UTF-8 string, and back. On Windows the path holds wide
+// characters and a plain string would be read in the ANSI code page; on other
+// systems both are the bytes as they are.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// std::fopen of a UTF-8 path (_wfopen on Windows).
+std::FILE* OpenFileUtf8(const std::string& path, const char* mode);
+
+// The user's roaming application data folder in UTF-8, without a trailing
+// separator: %APPDATA% on Windows (the known folder when the variable is
+// unset), $APPDATA elsewhere; empty when there is none.
+std::string AppDataFolder();
 
 }  // namespace plodix

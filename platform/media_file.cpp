@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -23,10 +24,11 @@ FileRead ReadMediaFile(const std::string& path, std::size_t maxBytes,
   namespace fs = std::filesystem;
   out->clear();
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+  const fs::path file = PathFromUtf8(path);
+  const fs::file_status status = fs::status(file, ec);
   if (status.type() == fs::file_type::not_found) return FileRead::kMissing;
   if (ec || status.type() != fs::file_type::regular) return FileRead::kRefused;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return FileRead::kRefused;
   char chunk[65536];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {

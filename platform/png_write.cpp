@@ -1,5 +1,7 @@
 #include "platform/png_write.h"
 
+#include "platform/files.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -52,7 +54,7 @@ bool WritePngFile(const std::string& path, const std::uint8_t* pixels, int w, in
   };
   const std::vector<std::uint8_t> png = EncodePng(pixels, w, h, channels);
   if (png.empty()) return fail("the image could not be encoded");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFileUtf8(path, "wb");
   if (!f) return fail(path + ": " + std::strerror(errno));
   const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   const int writeErrno = errno;

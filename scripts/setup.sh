@@ -27,6 +27,13 @@ plodix_optional_packages=(npm)
 # Only the tests need these: a virtual X server to open real windows in,
 # and openssl for the repeatable garbage of the damaged-media runs.
 plodix_test_packages=(xvfb xauth xdotool openssl)
+# Only the release packages and their checks need these: the Windows
+# cross-compiler, the tools that build Debian's library sources for it, Wine
+# to run the Windows build, and the zip and .deb makers.
+plodix_release_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  dpkg-dev make zip unzip wine wine64 fakeroot
+)
 
 # Prints the packages of the arguments that are not installed.
 plodix_missing_packages() {
@@ -78,6 +85,39 @@ plodix_install_packages() {
       echo "setup: could not install $optional; going on without" >&2
   fi
   return 0
+}
+
+# Adds Debian's source index (deb-src) for the machine's own suite when the
+# apt sources have none, so `apt-get source` can fetch the libraries that the
+# Windows build compiles; the index is signed by the same archive key as the
+# binary packages. Does nothing when a deb-src entry is there already.
+plodix_add_deb_src() {
+  if grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local suite sudo=()
+  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  if [ -z "$suite" ]; then
+    echo "setup: unknown Debian suite; add a deb-src line yourself" >&2
+    return 1
+  fi
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "setup: adding the deb-src index of $suite"
+  "${sudo[@]}" tee /etc/apt/sources.list.d/plodix-deb-src.sources >/dev/null <<EOT
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOT
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 }
 
 plodix_build() {

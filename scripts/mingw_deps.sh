@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Builds the Windows (x86-64, mingw-w64) libraries of the game from Debian's
+# own source packages, at the versions the machine's Debian suite ships:
+# zlib, libpng, liblzma (xz-utils), libarchive, SDL2 and SDL2_mixer, as DLLs
+# with only the features the game uses. Sources come through `apt-get
+# source`, whose signed index checks every download.
+#
+#   scripts/mingw_deps.sh            builds what is missing, prints the prefix
+#
+# Everything goes to ${PLODIX_CACHE:-$HOME/.cache/plodix}/mingw-<suite>/: the
+# sources in src/, the libraries in prefix/ (bin/ the DLLs, lib/, include/,
+# licenses/). A library is rebuilt only when its source version changes (one
+# stamp file per library names the version it was built from).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/setup.sh
+source "$root/scripts/setup.sh"
+
+triple=x86_64-w64-mingw32
+jobs="${PLODIX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-stable}")"
+cache="${PLODIX_CACHE:-$HOME/.cache/plodix}/mingw-$suite"
+prefix="$cache/prefix"
+src="$cache/src"
+mkdir -p "$prefix"/{bin,lib,include,licenses} "$src"
+
+log() { echo "mingw-deps: $*" >&2; }
+
+plodix_install_packages "${plodix_release_packages[@]}" >&2
+plodix_add_deb_src >&2
+
+# The version Debian's index gives for a source package.
+source_version() {
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+# Unpacks source package $1 (patched, as Debian builds it) into src/ once
+# per version and prints its folder.
+fetch_source() {
+  local pkg="$1" version="$2" dir="$src/$1-${2//:/_}"
+  if [ ! -e "$dir/.unpacked" ]; then
+    rm -rf "$dir" "$src/tmp-$pkg"
+    mkdir -p "$src/tmp-$pkg"
+    log "fetching the source of $pkg $version"
+    (cd "$src/tmp-$pkg" && apt-get source -q --only-source "$pkg=$version" >&2)
+    local unpacked
+    unpacked=$(find "$src/tmp-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    mv "$unpacked" "$dir"
+    rm -rf "$src/tmp-$pkg"
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir"
+}
+
+cmake_cross=(
+  -G Ninja -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
+  -DCMAKE_C_COMPILER=$triple-gcc-posix -DCMAKE_CXX_COMPILER=$triple-g++-posix
+  -DCMAKE_RC_COMPILER=$triple-windres
+  -DCMAKE_FIND_ROOT_PATH="$prefix"
+  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc"
+  -DBUILD_SHARED_LIBS=ON
+)
+
+# build NAME SOURCE-PACKAGE: runs build_NAME in the unpacked source unless
+# the stamp says this version is built already.
+build() {
+  local name="$1" pkg="$2" version dir stamp="$prefix/.stamp-$1"
+  version=$(source_version "$pkg")
+  if [ -z "$version" ]; then
+    log "no source package $pkg in the apt index"
+    return 1
+  fi
+  if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+    return 0
+  fi
+  dir=$(fetch_source "$pkg" "$version")
+  log "building $name from $pkg $version"
+  local started=$SECONDS
+  (cd "$dir" && "build_$name" "$dir")
+  cp "$dir/debian/copyright" "$prefix/licenses/$name.txt"
+  echo "$version" >"$stamp"
+  log "$name built in $((SECONDS - started)) s"
+}
+
+build_zlib() {
+  # Debian's source leaves out the Windows makefiles and resource file, so the
+  # DLL (zlib1.dll, every symbol exported, as the usual Windows build does) is
+  # compiled directly; the other libraries and the game share it.
+  rm -rf _win && mkdir _win
+  local f objs=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+           inflate inftrees trees uncompr zutil; do
+    $triple-gcc-posix -O2 -c "$f.c" -o "_win/$f.o"
+    objs+=("_win/$f.o")
+  done
+  $triple-gcc-posix -shared -static-libgcc -o "$prefix/bin/zlib1.dll" "${objs[@]}" \
+    -Wl,--out-implib,"$prefix/lib/libzlib.dll.a"
+  # Under both names configure scripts and CMake look for.
+  cp "$prefix/lib/libzlib.dll.a" "$prefix/lib/libz.dll.a"
+  cp zlib.h zconf.h "$prefix/include/"
+}
+
+build_png() {
+  rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
+    -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_ROOT="$prefix" -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >&2
+  cmake --build _win -j "$jobs" >&2
+  cmake --install _win >&2
+}
+
+build_lzma() {
+  rm -rf _win && mkdir _win && cd _win
+  ../configure --host=$triple --prefix="$prefix" --enable-shared --disable-static \
+    --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
+    --disable-scripts --disable-doc --disable-nls --disable-rpath >&2
+  make -j"$jobs" -C src/liblzma >&2
+  make -C src/liblzma install >&2
+}
+
+build_archive() {
+  # (Its CMake set-up crashes CMake 3.25 on a cross-compiler run check; the
+  # configure script has no such step.)
+  # Debian's patches touch Makefile.am and configure.ac for tests and iconv
+  # only (both unused here): the shipped generated files stay in force.
+  find . \( -name aclocal.m4 -o -name configure -o -name Makefile.in -o -name config.h.in \) \
+    -exec touch {} +
+  rm -rf _win && mkdir _win && cd _win
+  ../configure --host=$triple --prefix="$prefix" --enable-shared --disable-static \
+    --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl --disable-xattr \
+    --with-zlib --with-lzma --without-bz2lib --without-libb2 --without-iconv --without-lz4 \
+    --without-zstd --without-lzo2 --without-cng --without-mbedtls --without-nettle \
+    --without-openssl --without-xml2 --without-expat \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib -static-libgcc" >&2
+  # The library only.
+  make -j"$jobs" libarchive.la >&2
+  make install-libLTLIBRARIES install-includeHEADERS >&2
+}
+
+build_sdl2() {
+  rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+    -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_HIDAPI=OFF >&2
+  cmake --build _win -j "$jobs" >&2
+  cmake --install _win >&2
+}
+
+build_mixer() {
+  rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
+    -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
+    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON \
+    -DSDL2_DIR="$prefix/cmake" >&2
+  cmake --build _win -j "$jobs" >&2
+  cmake --install _win >&2
+}
+
+started=$SECONDS
+build zlib zlib
+build png libpng1.6
+build lzma xz-utils
+build archive libarchive
+build sdl2 libsdl2
+build mixer libsdl2-mixer
+
+# The header-only JSON library: Debian's own headers and CMake files, so the
+# cross build finds it inside the prefix like every other library.
+mkdir -p "$prefix/share/cmake"
+cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/json.txt"
+
+log "libraries ready in $prefix ($((SECONDS - started)) s)"
+echo "$prefix"

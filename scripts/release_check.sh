@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Checks both packages the way a player gets them, from dist/ (made first by
+# scripts/package.sh):
+#  - Windows: the zip unzipped into a folder with a non-ASCII name and run by
+#    Debian's Wine under its own Xvfb, in a new Wine prefix: a headless
+#    scripted solo game with a hard drop, whose screenshot must show the well
+#    its dump describes, exiting 0; the first-run Settings.ini under the
+#    prefix's AppData\Roaming\Plodix\ byte for byte; a real-window run whose
+#    screenshot shows the title as the native game draws it; the settings
+#    file check program (plodix_windows_check.exe).
+#  - Debian: the .deb unpacked into a throw-away root, its control fields,
+#    and a headless scripted game run from the unpacked files.
+# Each run is bounded in time. Prints "N passed, N failed" last; exits 1 when
+# anything failed.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+source scripts/setup.sh
+plodix_install_packages "${plodix_release_packages[@]}" "${plodix_test_packages[@]}" >&2 || exit 1
+
+set -e
+zip=$(scripts/package.sh windows)
+deb=$(scripts/package.sh deb)
+set +e
+version=$(sed -n 's/^project(Plodix VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+
+passed=0
+failed=0
+check() {
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "release-check: ok: $what"
+    passed=$((passed + 1))
+  else
+    echo "release-check: FAILED: $what"
+    failed=$((failed + 1))
+  fi
+}
+
+work=$(mktemp -d /tmp/plodix_release.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then timeout 30 wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -z "${PLODIX_RELEASE_KEEP:-}" ]; then rm -rf "$work"; else echo "release-check: kept $work"; fi
+}
+trap cleanup EXIT
+
+# A scripted solo game: Escape leaves the title, Return starts the game,
+# Up (scan code 24, player 1's O) hard-drops the first piece, then a look.
+cat >"$work/game.script" <<'EOT'
+0 key down 0x01
+150 key up 0x01
+600 key down 28
+700 key up 28
+1900 key down 24
+1960 key up 24
+3000 screenshot game.png
+3000 dump game.json
+3100 quit
+EOT
+# The title screen once its name is spelt out in full.
+cat >"$work/title.script" <<'EOT'
+7000 screenshot title.png
+7100 quit
+EOT
+first_run="$work/first-run.ini"
+printf '\xef\xbb\xbf\r\nWidth = 1280\r\nHeight = 720\r\nFullScreen = 0\r\nP1Up = 24\r\nP1Down = 38\r\nP1Left = 37\r\nP1Right = 39\r\nP1RotateCW = 17\r\nP1RotateACW = 16\r\nP1Hold = 57\r\nP2Up = 200\r\nP2Down = 208\r\nP2Left = 203\r\nP2Right = 205\r\nP2RotateCW = 72\r\nP2RotateACW = 71\r\nP2Hold = 73\r\n' >"$first_run"
+
+# A solo game in the dump: game screen, solo mode, player 1's well holding
+# the dropped piece.
+dump_is_solo_game() {
+  python3 - "$1" <<'EOT'
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+blocks = sum(row.count(".") != len(row) for row in d["Player1"]["rows"])
+sys.exit(0 if d["AppState"] == 2 and d["GameMode"] == 1 and blocks > 0 else 1)
+EOT
+}
+
+# Mean difference per channel of two 1280 x 720 PNGs, at most $3.
+pictures_alike() {
+  python3 - "$1" "$2" "$3" <<'EOT'
+import sys
+sys.path.insert(0, "scripts")
+from check_well_shot import read_png
+a, b = read_png(sys.argv[1]), read_png(sys.argv[2])
+if a[:2] != b[:2]:
+    sys.exit(1)
+total = 0
+for ra, rb in zip(a[3], b[3]):
+    for x in range(a[0]):
+        for c in range(3):
+            total += abs(ra[x * a[2] + c] - rb[x * b[2] + c])
+mean = total / (a[0] * a[1] * 3)
+print(f"release-check: mean difference {mean:.2f} per channel")
+sys.exit(0 if mean <= float(sys.argv[3]) else 1)
+EOT
+}
+
+# --- Windows, under Wine --------------------------------------------------
+game="$work/Spiele f\u00fcr alle"
+game=$(printf '%b' "$game")
+mkdir -p "$work/unzip" "$work/win-run"
+unzip -q "$zip" -d "$work/unzip"
+mv "$work/unzip/$(basename "$zip" .zip)" "$game"
+cp "$root/dist/plodix_windows_check.exe" "$game/"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
+export DISPLAY=":$(cat "$work/display")"
+export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+started=$SECONDS
+timeout 300 wine wineboot -i >"$work/wineboot.log" 2>&1
+timeout 120 wineserver -w
+echo "release-check: Wine prefix made in $((SECONDS - started)) s"
+
+wine_run() {
+  (cd "$work/win-run" && timeout 300 wine "$game/plodix.exe" "$@")
+}
+check "the Windows game prints its version" \
+  bash -c '[ "$(cd "$1" && timeout 120 wine "$2/plodix.exe" --version | tr -d "\r")" = "plodix $3" ]' \
+  _ "$work/win-run" "$game" "$version"
+
+cp "$work/game.script" "$work/win-run/"
+wine_run --headless --fast --seed 1 --script game.script
+check "the Windows scripted solo game exits 0" test $? -eq 0
+check "the Windows dump shows a solo game" dump_is_solo_game "$work/win-run/game.json"
+check "the Windows screenshot shows the well" \
+  python3 scripts/check_well_shot.py "$work/win-run/game.png" "$work/win-run/game.json"
+settings=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Plodix/Settings.ini' | head -n 1)
+check "the first-run Settings.ini under AppData/Roaming/Plodix is the designed file" \
+  cmp "$first_run" "${settings:-/nonexistent}"
+
+cp "$work/title.script" "$work/win-run/"
+wine_run --script title.script
+check "the Windows game in a real window exits 0" test $? -eq 0
+(mkdir -p "$work/native-title" && cd "$work/native-title" && cp "$work/title.script" . &&
+  APPDATA="$work/native-title" timeout 120 "$plodix_build_dir/plodix" --headless --script title.script)
+check "the Windows real window shows the title as the native game draws it" \
+  pictures_alike "$work/win-run/title.png" "$work/native-title/title.png" 12
+
+(cd "$work/win-run" && timeout 300 wine "$game/plodix_windows_check.exe" | tr -d '\r' | sed 's/^/  /')
+check "the Windows settings file checks pass" test $? -eq 0
+timeout 60 wineserver -k >/dev/null 2>&1
+
+# --- Debian package -------------------------------------------------------
+deb_root="$work/deb-root"
+dpkg-deb -x "$deb" "$deb_root"
+check "the package holds the game, its media, desktop entry, icon and copyright" \
+  test -x "$deb_root/usr/games/plodix" -a -e "$deb_root/usr/share/plodix/Media/Sheet.png" \
+  -a -e "$deb_root/usr/share/applications/plodix.desktop" \
+  -a -e "$deb_root/usr/share/icons/hicolor/256x256/apps/plodix.png" \
+  -a -s "$deb_root/usr/share/doc/plodix/copyright"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "release-check: Depends: $depends"
+check "the package depends on the runtime libraries, no -dev package" \
+  bash -c '[[ "$1" == *libsdl2-2.0-0* && "$1" == *libsdl2-mixer-2.0-0* && "$1" == *libarchive13* && "$1" != *-dev* ]]' _ "$depends"
+check "the installed game prints its version" \
+  bash -c '[ "$("$1/usr/games/plodix" --version)" = "plodix $2" ]' _ "$deb_root" "$version"
+mkdir -p "$work/deb-run"
+cp "$work/game.script" "$work/deb-run/"
+(cd "$work/deb-run" && APPDATA="$work/deb-run/appdata" \
+  timeout 300 "$deb_root/usr/games/plodix" --headless --fast --seed 1 --script game.script)
+check "the installed game's scripted solo game exits 0" test $? -eq 0
+check "the installed game's dump shows a solo game" dump_is_solo_game "$work/deb-run/game.json"
+check "the installed game's screenshot shows the well" \
+  python3 scripts/check_well_shot.py "$work/deb-run/game.png" "$work/deb-run/game.json"
+
+echo "release-check: $(du -k "$zip" | cut -f1) KiB $(basename "$zip"), $(du -k "$deb" | cut -f1) KiB $(basename "$deb")"
+echo "release-check: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
