@@ -148,14 +148,16 @@ build_archive() {
 
 build_enet() {
   # A static library, linked into the game: no DLL to ship for a few small
-  # files. Compiled directly, as zlib is (its Windows half, win32.c; unix.c
-  # compiles to nothing there); it needs Windows' socket and timer libraries,
-  # which its pkg-config file names.
-  rm -rf _win && mkdir _win
+  # files. Compiled directly, as zlib is, with its Windows half (win32.c, not
+  # unix.c); it needs Windows' socket and timer libraries, which its
+  # pkg-config file names. Its win32.c may spell a Windows header in mixed
+  # case, which the case-sensitive mingw-w64 headers need a stand-in for.
+  rm -rf _win && mkdir -p _win/compat
+  echo '#include <ws2tcpip.h>' >_win/compat/Ws2tcpip.h
   local f objs=() version
-  for f in *.c; do
-    $triple-gcc-posix -O2 -Iinclude -c "$f" -o "_win/${f%.c}.o"
-    objs+=("_win/${f%.c}.o")
+  for f in callbacks compress host list packet peer protocol win32; do
+    $triple-gcc-posix -O2 -Iinclude -I_win/compat -c "$f.c" -o "_win/$f.o"
+    objs+=("_win/$f.o")
   done
   rm -f "$prefix/lib/libenet.a"
   $triple-gcc-ar-posix rcs "$prefix/lib/libenet.a" "${objs[@]}"
