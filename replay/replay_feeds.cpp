@@ -31,7 +31,11 @@ std::string ReplayFolder(const std::string& folder) {
 std::string NewReplayName(const std::string& folder) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::error_code ec;

@@ -2,7 +2,8 @@
 # Builds the Windows (x86-64, mingw-w64) libraries of the game from Debian's
 # own source packages, at the versions the machine's Debian suite ships:
 # zlib, libpng, liblzma (xz-utils), libarchive, SDL2 and SDL2_mixer, as DLLs
-# with only the features the game uses. Sources come through `apt-get
+# with only the features the game uses, and ENet (enet), as a static library
+# linked into the game. Sources come through `apt-get
 # source`, whose signed index checks every download.
 #
 #   scripts/mingw_deps.sh            builds what is missing, prints the prefix
@@ -43,7 +44,11 @@ fetch_source() {
     rm -rf "$dir" "$src/tmp-$pkg"
     mkdir -p "$src/tmp-$pkg"
     log "fetching the source of $pkg $version"
-    (cd "$src/tmp-$pkg" && apt-get source -q --only-source "$pkg=$version" >&2)
+    if ! (cd "$src/tmp-$pkg" && apt-get source -q --only-source "$pkg=$version" >&2); then
+      rm -rf "$src/tmp-$pkg"
+      log "cannot fetch the source of $pkg $version (is the source archive reachable?)"
+      return 1
+    fi
     local unpacked
     unpacked=$(find "$src/tmp-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
     mv "$unpacked" "$dir"
@@ -78,7 +83,7 @@ build() {
   if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     return 0
   fi
-  dir=$(fetch_source "$pkg" "$version")
+  dir=$(fetch_source "$pkg" "$version") || return 1
   log "building $name from $pkg $version"
   local started=$SECONDS
   (cd "$dir" && "build_$name" "$dir")
@@ -141,6 +146,38 @@ build_archive() {
   make install-libLTLIBRARIES install-includeHEADERS >&2
 }
 
+build_enet() {
+  # A static library, linked into the game: no DLL to ship for a few small
+  # files. Compiled directly, as zlib is, with its Windows half (win32.c, not
+  # unix.c); it needs Windows' socket and timer libraries, which its
+  # pkg-config file names. Its win32.c may spell a Windows header in mixed
+  # case, which the case-sensitive mingw-w64 headers need a stand-in for.
+  rm -rf _win && mkdir -p _win/compat
+  echo '#include <ws2tcpip.h>' >_win/compat/Ws2tcpip.h
+  local f objs=() version
+  for f in callbacks compress host list packet peer protocol win32; do
+    $triple-gcc-posix -O2 -Iinclude -I_win/compat -c "$f.c" -o "_win/$f.o"
+    objs+=("_win/$f.o")
+  done
+  rm -f "$prefix/lib/libenet.a"
+  $triple-gcc-ar-posix rcs "$prefix/lib/libenet.a" "${objs[@]}"
+  mkdir -p "$prefix/include/enet" "$prefix/lib/pkgconfig"
+  cp include/enet/*.h "$prefix/include/enet/"
+  version=$(awk '/#define ENET_VERSION_(MAJOR|MINOR|PATCH) / { printf "%s%s", sep, $3; sep = "." }' \
+    include/enet/enet.h)
+  cat >"$prefix/lib/pkgconfig/libenet.pc" <<EOT
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libenet
+Description: Low-latency UDP networking library (static, for Windows)
+Version: $version
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -lenet -lws2_32 -lwinmm
+EOT
+}
+
 build_sdl2() {
   rm -rf _win && cmake -S . -B _win "${cmake_cross[@]}" \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
@@ -167,6 +204,7 @@ build lzma xz-utils
 build archive libarchive
 build sdl2 libsdl2
 build mixer libsdl2-mixer
+build enet enet
 
 # The header-only JSON library: Debian's own headers and CMake files, so the
 # cross build finds it inside the prefix like every other library.

@@ -15,6 +15,8 @@
 # script's time, so a slow machine may quit before the game ends),
 # PLODIX_NET_DROP_MS (ms between hard drops, default 500, until 20 s),
 # PLODIX_NET_END_MS (script time of the final dump, default 25000),
+# PLODIX_NET_HOST_GAME (another game program for the hosting side, e.g. the
+# Windows build) run through PLODIX_NET_HOST_RUNNER (e.g. wine) when set,
 # PLODIX_NET_FLOOD=S floods the host's port with random datagrams for S
 # seconds from 5 s after the join (scripts/net_flood.py, its memory samples in
 # the line), PLODIX_NET_KEEP=1 keeps the run folders.
@@ -29,6 +31,11 @@ fast=()
 [ "${PLODIX_NET_FAST:-0}" = 1 ] && fast=(--fast)
 drop="${PLODIX_NET_DROP_MS:-500}"
 end="${PLODIX_NET_END_MS:-25000}"
+host_game=("$game")
+if [ -n "${PLODIX_NET_HOST_GAME:-}" ]; then
+  host_game=("$PLODIX_NET_HOST_GAME")
+  [ -n "${PLODIX_NET_HOST_RUNNER:-}" ] && host_game=("$PLODIX_NET_HOST_RUNNER" "${host_game[@]}")
+fi
 
 script() {
   local t
@@ -49,7 +56,7 @@ for seed in $seeds; do
   mkdir -p "$dir/host" "$dir/join"
   script >"$dir/host/game.script"
   cp "$dir/host/game.script" "$dir/join/game.script"
-  (cd "$dir/host" && APPDATA="$dir/host" SDL_AUDIODRIVER=dummy timeout 300 "$game" --headless "${fast[@]}" \
+  (cd "$dir/host" && APPDATA="$dir/host" SDL_AUDIODRIVER=dummy timeout 300 "${host_game[@]}" --headless "${fast[@]}" \
      --script game.script --host 0 --seed "$seed" >out.txt 2>err.txt; echo $? >rc) &
   hostjob=$!
   port=""

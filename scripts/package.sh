@@ -110,9 +110,11 @@ package_windows() {
       *) log "no licence known for $(basename "$dll")"; return 1 ;;
     esac
   done
-  # Compiled into the game: the JSON library (header-only) and the C++
-  # runtime (GCC's runtime library exception; its licence travels anyway).
+  # Compiled into the game: the JSON library (header-only), ENet (a static
+  # library) and the C++ runtime (GCC's runtime library exception; its
+  # licence travels anyway).
   cp "$prefix/licenses/json.txt" "$stage/licenses/nlohmann-json.txt"
+  cp "$prefix/licenses/enet.txt" "$stage/licenses/ENet.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt" 2>/dev/null ||
     cp /usr/share/doc/gcc-12-base/copyright "$stage/licenses/gcc-runtime.txt"
   sed "s/@VERSION@/$version/" scripts/windows_readme.txt | sed 's/$/\r/' >"$stage/README.txt"

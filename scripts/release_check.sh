@@ -7,7 +7,8 @@
 #    its dump describes, exiting 0; the first-run Settings.ini under the
 #    prefix's AppData\Roaming\Plodix\ byte for byte; a real-window run whose
 #    screenshot shows the title as the native game draws it; the settings
-#    file check program (plodix_windows_check.exe).
+#    file check program (plodix_windows_check.exe); an online game that the
+#    Windows game hosts and the native game joins, on 127.0.0.1.
 #  - Debian: the .deb unpacked into a throw-away root, its control fields,
 #    and a headless scripted game run from the unpacked files.
 # Each run is bounded in time. Prints "N passed, N failed" last; exits 1 when
@@ -144,6 +145,14 @@ check "the Windows game in a real window exits 0" test $? -eq 0
   APPDATA="$work/native-title" timeout 120 "$plodix_build_dir/plodix" --headless --script title.script)
 check "the Windows real window shows the title as the native game draws it" \
   pictures_alike "$work/win-run/title.png" "$work/native-title/title.png" 12
+
+# Online: the Windows game hosts on 127.0.0.1, the native game joins; both
+# play a scripted game to its end and their final dumps must agree.
+net_line=$(PLODIX_BUILD_DIR="$plodix_build_dir" PLODIX_NET_HOST_RUNNER=wine \
+  PLODIX_NET_HOST_GAME="$game/plodix.exe" scripts/net_games.sh 1)
+echo "release-check: $net_line"
+check "the Windows game hosts an online game that the native game joins, both ending alike" \
+  bash -c '[[ "$1" == *identical=True* && "$1" == *exit=0/0* ]]' _ "$net_line"
 
 (cd "$work/win-run" && timeout 300 wine "$game/plodix_windows_check.exe" | tr -d '\r' | sed 's/^/  /')
 check "the Windows settings file checks pass" test $? -eq 0
