@@ -1,13 +1,16 @@
 #include "net/enet_transport.h"
 
-#include <enet/enet.h>
-
 #include <charconv>
 #include <cstdlib>
 
+#if PLODIX_HAVE_ENET
+#include <enet/enet.h>
+
 #include "net/codec.h"
+#endif
 
 namespace plodix::net {
+#if PLODIX_HAVE_ENET
 namespace {
 
 // A peer from which nothing at all has come for this long (not even the
@@ -142,23 +145,6 @@ class EnetLink : public Transport {
 
 }  // namespace
 
-bool ParseAddress(const std::string& text, std::string* host, int* port, int defaultPort) {
-  const std::size_t colon = text.rfind(':');
-  *host = text.substr(0, colon);
-  *port = defaultPort;
-  if (colon != std::string::npos) {
-    const std::string p = text.substr(colon + 1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
-    if (p.empty() || ec != std::errc() || end != p.data() + p.size() || value < 1 || value > 65535) {
-      return false;
-    }
-    *port = value;
-  }
-  if (host->empty() && colon != std::string::npos && colon == 0) *host = "127.0.0.1";
-  return !host->empty() && host->size() <= 253;
-}
-
 std::unique_ptr<Transport> HostOn(int port, std::string* error) {
   if (!EnetReady()) {
     if (error) *error = "the network could not start";
@@ -204,6 +190,45 @@ std::unique_ptr<Transport> JoinAt(const std::string& name, int port, std::string
 int BoundPort(const Transport& transport) {
   const auto* link = dynamic_cast<const EnetLink*>(&transport);
   return link ? link->Port() : 0;
+}
+
+#else
+
+// A build without the ENet library (a Windows build whose libraries came
+// without it) has no link to offer: hosting and joining say so.
+namespace {
+constexpr const char* kNoLink = "online play is not part of this build";
+}
+
+std::unique_ptr<Transport> HostOn(int, std::string* error) {
+  if (error) *error = kNoLink;
+  return nullptr;
+}
+
+std::unique_ptr<Transport> JoinAt(const std::string&, int, std::string* error) {
+  if (error) *error = kNoLink;
+  return nullptr;
+}
+
+int BoundPort(const Transport&) { return 0; }
+
+#endif
+
+bool ParseAddress(const std::string& text, std::string* host, int* port, int defaultPort) {
+  const std::size_t colon = text.rfind(':');
+  *host = text.substr(0, colon);
+  *port = defaultPort;
+  if (colon != std::string::npos) {
+    const std::string p = text.substr(colon + 1);
+    int value = 0;
+    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
+    if (p.empty() || ec != std::errc() || end != p.data() + p.size() || value < 1 || value > 65535) {
+      return false;
+    }
+    *port = value;
+  }
+  if (host->empty() && colon != std::string::npos && colon == 0) *host = "127.0.0.1";
+  return !host->empty() && host->size() <= 253;
 }
 
 }  // namespace plodix::net

@@ -204,7 +204,13 @@ build lzma xz-utils
 build archive libarchive
 build sdl2 libsdl2
 build mixer libsdl2-mixer
-build enet enet
+# ENet's source is not always in reach of the source archive a machine
+# uses; without it the Windows game is built without online play (its
+# lobby says so) rather than not at all.
+if ! build enet enet; then
+  rm -f "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt"
+  log "ENet's source could not be fetched: the Windows game is built without online play"
+fi
 
 # The header-only JSON library: Debian's own headers and CMake files, so the
 # cross build finds it inside the prefix like every other library.

@@ -114,7 +114,7 @@ package_windows() {
   # library) and the C++ runtime (GCC's runtime library exception; its
   # licence travels anyway).
   cp "$prefix/licenses/json.txt" "$stage/licenses/nlohmann-json.txt"
-  cp "$prefix/licenses/enet.txt" "$stage/licenses/ENet.txt"
+  if [ -e "$prefix/licenses/enet.txt" ]; then cp "$prefix/licenses/enet.txt" "$stage/licenses/ENet.txt"; fi
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt" 2>/dev/null ||
     cp /usr/share/doc/gcc-12-base/copyright "$stage/licenses/gcc-runtime.txt"
   sed "s/@VERSION@/$version/" scripts/windows_readme.txt | sed 's/$/\r/' >"$stage/README.txt"

@@ -148,11 +148,17 @@ check "the Windows real window shows the title as the native game draws it" \
 
 # Online: the Windows game hosts on 127.0.0.1, the native game joins; both
 # play a scripted game to its end and their final dumps must agree.
-net_line=$(PLODIX_BUILD_DIR="$plodix_build_dir" PLODIX_NET_HOST_RUNNER=wine \
-  PLODIX_NET_HOST_GAME="$game/plodix.exe" scripts/net_games.sh 1)
-echo "release-check: $net_line"
-check "the Windows game hosts an online game that the native game joins, both ending alike" \
-  bash -c '[[ "$1" == *identical=True* && "$1" == *exit=0/0* ]]' _ "$net_line"
+# A Windows build made without ENet (its source out of reach) has no online
+# play; the zip then carries no ENet licence, and this check is left out.
+if [ -e "$game/licenses/ENet.txt" ]; then
+  net_line=$(PLODIX_BUILD_DIR="$plodix_build_dir" PLODIX_NET_HOST_RUNNER=wine \
+    PLODIX_NET_HOST_GAME="$game/plodix.exe" scripts/net_games.sh 1)
+  echo "release-check: $net_line"
+  check "the Windows game hosts an online game that the native game joins, both ending alike" \
+    bash -c '[[ "$1" == *identical=True* && "$1" == *exit=0/0* ]]' _ "$net_line"
+else
+  echo "release-check: skipped: online play under Wine (this Windows build has no ENet)"
+fi
 
 (cd "$work/win-run" && timeout 300 wine "$game/plodix_windows_check.exe" | tr -d '\r' | sed 's/^/  /')
 check "the Windows settings file checks pass" test $? -eq 0
