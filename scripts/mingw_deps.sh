@@ -8,6 +8,9 @@
 #
 #   scripts/mingw_deps.sh            builds what is missing, prints the prefix
 #
+# Exit status 3 when a library's source could not be fetched (the source
+# archive is out of reach), any other non-zero status for a failed build.
+#
 # Everything goes to ${PLODIX_CACHE:-$HOME/.cache/plodix}/mingw-<suite>/: the
 # sources in src/, the libraries in prefix/ (bin/ the DLLs, lib/, include/,
 # licenses/). A library is rebuilt only when its source version changes (one
@@ -83,7 +86,8 @@ build() {
   if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     return 0
   fi
-  dir=$(fetch_source "$pkg" "$version") || return 1
+  # 3: the source archive did not give the source (not a build fault).
+  dir=$(fetch_source "$pkg" "$version") || return 3
   log "building $name from $pkg $version"
   local started=$SECONDS
   (cd "$dir" && "build_$name" "$dir")
