@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/movement.h"
+#include "game/queue.h"
 
 namespace plodix {
 
@@ -35,27 +36,7 @@ void DropScratch(PlayerState& s) {
   for (int guard = 0; guard < kGridRows && MoveIsFree(s, kMoveDown); ++guard) ++s.pieceY;
 }
 
-// The pivot column after moving it at most one column so that a piece of
-// this shape lies inside the side walls (what a hold does with the piece it
-// brings in).
-int InsideWalls(int pieceX, const PieceShape& cells) {
-  for (int i = 0; i < 4; ++i) {
-    const int c = pieceX + cells.x[i];
-    if (c < 0) return pieceX + 1;
-    if (c > kWellColumns - 1) return pieceX - 1;
-  }
-  return pieceX;
-}
-
-bool FitsAt(const PlayerState& s) {
-  for (int i = 0; i < 4; ++i) {
-    const int c = s.pieceX + s.cells.x[i];
-    const int r = s.pieceY + s.cells.y[i];
-    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
-    if (r >= 0 && s.board[c][r].sprite != nullptr) return false;
-  }
-  return true;
-}
+bool FitsAt(const PlayerState& s) { return FitsAt(s.board, s.pieceX, s.pieceY, s.cells); }
 
 struct Start {
   std::uint8_t id;
@@ -293,7 +274,7 @@ int FindPlacements(const PlayerState& player, bool allowHold, PlacementSearch* o
     if (incoming >= 0 && incoming < kPieceCount && incoming != player.pieceId) {
       const PieceShape& shape = kSpawnShapes[incoming];
       Start held{static_cast<std::uint8_t>(incoming), shape,
-                 static_cast<std::int8_t>(InsideWalls(player.pieceX, shape)), player.pieceY, 0};
+                 static_cast<std::int8_t>(PulledInsideWalls(player.pieceX, shape)), player.pieceY, 0};
       PutStart(s, held);
       if (FitsAt(s)) search.AllFrom(held, true);
     }

@@ -54,10 +54,6 @@ void SpawnNextPiece(PlayerState& player) {
   }
 }
 
-namespace {
-
-// The pivot column after moving it at most one column so that a piece of
-// this shape lies inside the side walls.
 int PulledInsideWalls(int pieceX, const PieceShape& cells) {
   for (int i = 0; i < 4; ++i) {
     const int c = pieceX + cells.x[i];
@@ -67,8 +63,6 @@ int PulledInsideWalls(int pieceX, const PieceShape& cells) {
   return pieceX;
 }
 
-// Whether a piece of this shape at this pivot lies on free cells above the
-// floor.
 bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells) {
   for (int i = 0; i < 4; ++i) {
     const int c = pieceX + cells.x[i];
@@ -78,6 +72,8 @@ bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells)
   }
   return true;
 }
+
+namespace {
 
 // Modern handling: one hold per piece, and the piece brought in enters at
 // the spawn position (refused, changing nothing, when it would lie on

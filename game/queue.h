@@ -25,4 +25,12 @@ void SpawnNextPiece(PlayerState& player);
 // spawn, and the piece brought in enters at the spawn position instead.
 bool HoldPiece(PlayerState& player);
 
+// The pivot column after moving it at most one column so that a piece of
+// this shape lies inside the side walls (what a hold does with the piece it
+// brings in).
+int PulledInsideWalls(int pieceX, const PieceShape& cells);
+// Whether a piece of this shape at this pivot lies on free cells above the
+// floor.
+bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells);
+
 }  // namespace plodix
