@@ -14,6 +14,7 @@
 #include "game/player.h"
 #include "input/actions.h"
 #include "media/media.h"
+#include "platform/services.h"
 #include "scene/scene.h"
 #include "screens/credits.h"
 #include "screens/game_screen.h"
@@ -65,6 +66,8 @@ void ResetAllState() {
   ResetTweens();
   ResetCurves();
   ResetScene();
+  // platform
+  ResetCosmeticRandom();
   // Start-up data that needs no files or devices.
   RegisterCurves();
   InitGameData();

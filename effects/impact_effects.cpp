@@ -34,7 +34,7 @@ void DrawHardDrop(Effect* effect) {
   for (std::size_t i = 0; i + 1 < count; ++i) {
     const EffectItem& spark = effect->items[i];
     SpriteQuad* sprite = static_cast<SpriteQuad*>(spark.handle);
-    const int size = RandomRange(10, 15);
+    const int size = CosmeticRange(10, 15);
     ZoomSprite(sprite, size, size);
     DisplaySprite(sprite, static_cast<int>(RoundHalfEven(spark.x)),
                   static_cast<int>(RoundHalfEven(spark.y + a / 10.0)), static_cast<int>(b), -1);
@@ -145,8 +145,8 @@ void StartHardDropEffect(PlayerState* player) {
   effect->items.reserve(count + 2);
   for (int j = 0; j <= count; ++j) {
     EffectItem spark;
-    spark.x = static_cast<float>(left + RandomRange(0, k * 25));
-    spark.y = static_cast<float>(top - RandomRange(0, 100));
+    spark.x = static_cast<float>(left + CosmeticRange(0, k * 25));
+    spark.y = static_cast<float>(top - CosmeticRange(0, 100));
     spark.handle = (j % 2 == 1) ? EffectSprites[2] : EffectSprites[1];
     effect->items.push_back(spark);
   }
@@ -175,7 +175,7 @@ void StartGarbageJoltEffect(PlayerState* player) {
   effect->mainTween = StartTween("easeOutElastic", 20, -20, 300, effect);
   effect->items.push_back(EffectItem{});
   PlaySound(SoundDamage);
-  PlaySound(RandomRange(0, 1) == 1 ? SoundDmg1 : SoundDmg2);
+  PlaySound(CosmeticRange(0, 1) == 1 ? SoundDmg1 : SoundDmg2);
 }
 
 void StartDeathEffect(PlayerState* player) {

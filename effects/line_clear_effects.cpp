@@ -103,7 +103,7 @@ void StartAttackShotEffect(PlayerState* player, int x, int dx) {
   effect->mainTween = StartTween("easeInExpo", 580, -525, 800, effect);
   effect->secondTween =
       StartTween("easeInBack", static_cast<float>(x), static_cast<float>(dx), 800, nullptr);
-  const int pick = RandomRange(0, 1);
+  const int pick = CosmeticRange(0, 1);
   PlaySound(pick == 1 ? SoundAtk1 : SoundAtk2);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/services.h"
 
+#include "platform/random.h"
+
 namespace plodix {
 
 std::int64_t NowMs() { return Plat().clock->Milliseconds(); }
@@ -9,6 +11,32 @@ int RandomRange(int lo, int hi) { return Plat().random->Range(lo, hi); }
 void ShuffleList(std::vector<int>* list) { Plat().random->Shuffle(list); }
 bool SaveRandomState(RandomSnapshot* state) { return Plat().random->SaveState(state); }
 bool RestoreRandomState(const RandomSnapshot& state) { return Plat().random->RestoreState(state); }
+
+namespace {
+
+// A fixed seed for the cosmetic source until a game seeds it.
+constexpr std::uint64_t kCosmeticStartSeed = 0x436f736d65746963ull;
+
+SeededRandom& Cosmetic() {
+  static SeededRandom source(kCosmeticStartSeed);
+  return source;
+}
+
+}  // namespace
+
+int CosmeticRange(int lo, int hi) { return Cosmetic().Range(lo, hi); }
+
+void SeedCosmeticRandom() {
+  RandomSnapshot state{};
+  std::uint64_t seed = kCosmeticStartSeed;
+  if (SaveRandomState(&state)) {
+    // Mixed into one word; SeededRandom spreads it over its whole state.
+    for (std::uint64_t word : state) seed = (seed ^ word) * 0x100000001b3ull;
+  }
+  Cosmetic().Seed(seed);
+}
+
+void ResetCosmeticRandom() { Cosmetic().Seed(kCosmeticStartSeed); }
 
 SoundId LoadSoundFile(const std::string& path) { return Plat().audio->Load(path); }
 

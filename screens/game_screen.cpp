@@ -250,6 +250,9 @@ void HardDrop(PlayerState& player) {
 
 void NewGame() {
   RunActionFeedsBeforeNewGame();
+  // Sparks and sound picks of this game follow from the state the bags are
+  // drawn from, and never take from it.
+  SeedCosmeticRandom();
   exitChosen = false;
   // "Restart" comes while the music plays: it starts afresh at "GO !", never
   // as a second copy over the first.

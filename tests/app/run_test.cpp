@@ -86,6 +86,53 @@ TEST_F(GameRun, HeadlessScriptQuitsWithCodeZeroAfterItsOutputs) {
   EXPECT_TRUE(fs::exists(dir / "Plodix" / "Settings.ini"));
 }
 
+// How long a game stays paused changes nothing that follows: the same
+// computer game paused for 0.2 s and for 3 s, dumped the same time of play
+// after the pause, has the same wells, pieces, queues, scores and garbage
+// (sparks and sound picks drawn during the pause take nothing from the
+// rules' random source).
+TEST_F(GameRun, PauseLengthChangesNothingThatFollows) {
+  struct Case {
+    const char* name;
+    const char* menu;  // the main-menu keys that start the game
+    const char* computers;
+  };
+  const Case cases[] = {
+      {"solo", "", "--computer 1:hard"},
+      {"versus", "600 key down 208\n650 key up 208\n", "--computer 1:hard --computer 2:normal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json dumps[2];
+    // Escape at 5000 ms pauses; Escape again resumes 200 ms or 3000 ms later
+    // (both a whole number of 60 Hz frames, so the play after it lines up).
+    const int pauses[2] = {200, 3000};
+    for (int i = 0; i < 2; ++i) {
+      const int resume = 5000 + pauses[i];
+      const int end = 20000 + pauses[i];
+      std::ostringstream script;
+      script << "0 key down 1\n150 key up 1\n" << c.menu << "1100 key down 28\n1200 key up 28\n"
+             << "5000 key down 1\n5050 key up 1\n"
+             << resume << " key down 1\n" << resume + 50 << " key up 1\n"
+             << end << " dump state" << i << ".json\n"
+             << end << " quit\n";
+      WriteFile(dir / "pause.txt", script.str());
+      ASSERT_EQ(Shell(Game(std::string("--headless --fast --seed 7 ") + c.computers +
+                           " --script pause.txt")),
+                0)
+          << ReadFile(dir / "err.txt");
+      dumps[i] = nlohmann::json::parse(ReadFile(dir / ("state" + std::to_string(i) + ".json")));
+    }
+    ASSERT_EQ(dumps[0]["AppState"], 2);
+    EXPECT_EQ(dumps[0]["GameState"], 0) << "still playing";
+    EXPECT_GT(dumps[0]["Player1"]["score"].get<int>(), 0);
+    for (const char* key : {"GameState", "GameMode", "Player1", "Player2", "Winner"}) {
+      EXPECT_EQ(dumps[0].value(key, nlohmann::json()), dumps[1].value(key, nlohmann::json()))
+          << key;
+    }
+  }
+}
+
 TEST_F(GameRun, BadScriptLineStopsBeforeAnythingRuns) {
   WriteFile(dir / "bad.txt", "100 key down 28\n200 key sideways 28\n1000 quit\n");
   EXPECT_EQ(Shell(Game("--headless --script bad.txt")), 2);

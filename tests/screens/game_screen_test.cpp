@@ -13,6 +13,7 @@
 #include "effects/game_fixture.h"
 #include "game/movement.h"
 #include "game/player.h"
+#include "platform/services.h"
 
 namespace plodix {
 namespace {
@@ -295,6 +296,82 @@ TEST_F(GameScreenTest, ResumeGivesEachPieceTheRestOfItsFallPeriod) {
       }
     }
   }
+}
+
+// A paused game steps nothing: keys held through the pause (soft drop,
+// sideways) move no piece and start no repeat, and the same play before and
+// after a pause of 1 s and of 10 s leaves the same wells, pieces, queues,
+// scores and timers, with either handling. Hard drops before the pause keep
+// their sparks drawn through it.
+TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
+  RandomSnapshot start{};
+  ASSERT_TRUE(SaveRandomState(&start));
+  auto ruleFields = [this] {
+    nlohmann::json j;
+    for (PlayerState* p : {&Player1, &Player2}) {
+      nlohmann::json d = DumpPlayer(*p);
+      d["landingRow"] = p->landingRow;
+      d["clearing"] = p->clearing;
+      d["lockWait"] = p->lockTimerAt - now;
+      d["lockResets"] = p->lockResets;
+      d["shiftState"] = p->shiftState;
+      if (p->shiftState == 1) d["repeatIn"] = p->repeatAt - static_cast<double>(now);
+      j.push_back(d);
+    }
+    j.push_back({GameState, LastFall1 - now, LastFall2 - now, FallInterval1, FallInterval2});
+    return j;
+  };
+  // Player 1 drops, turns and slides, player 2 slides and drops, frame by frame.
+  auto play = [this](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      plat.keyboard.ReleaseAll();
+      if (f % 40 == 5) plat.keyboard.Press(kP1UpKey);
+      if (f % 40 == 15) plat.keyboard.Press(kP1RotateCWKey);
+      if (f % 40 >= 20 && f % 40 < 30) plat.keyboard.Press(kP1LeftKey);
+      if (f % 50 == 7) plat.keyboard.Press(kP2UpKey);
+      if (f % 50 >= 30) plat.keyboard.Press(kP2DownKey);
+      Next();
+    }
+    plat.keyboard.ReleaseAll();
+  };
+  for (int handling : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "handling " << handling);
+    nlohmann::json after[2];
+    const int pauses[2] = {1000, 10000};
+    for (int i = 0; i < 2; ++i) {
+      plat.keyboard.ReleaseAll();
+      ASSERT_TRUE(RestoreRandomState(start));
+      Prefs.handling = handling;
+      StartPlaying(kModeVersus);
+      play(100);
+      Tap(kP1UpKey);  // sparks running into the pause
+      plat.keyboard.Press(kEscapeKey);
+      Next();
+      ASSERT_EQ(GameState, kStatePaused);
+      plat.keyboard.ReleaseAll();
+      const nlohmann::json paused = ruleFields();
+      plat.keyboard.Press(kP1LeftKey);
+      plat.keyboard.Press(kP1DownKey);
+      plat.keyboard.Press(kP2DownKey);
+      const std::int64_t until = now + pauses[i];
+      while (now < until) Next();
+      plat.keyboard.ReleaseAll();
+      Next();
+      const nlohmann::json held = ruleFields();
+      for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(held[p]["pieceX"], paused[p]["pieceX"]) << "player " << p + 1;
+        EXPECT_EQ(held[p]["pieceY"], paused[p]["pieceY"]) << "player " << p + 1;
+        EXPECT_EQ(held[p]["rows"], paused[p]["rows"]) << "player " << p + 1;
+      }
+      Tap(kEscapeKey);
+      ASSERT_EQ(GameState, kStatePlaying);
+      play(150);
+      after[i] = ruleFields();
+    }
+    EXPECT_EQ(after[0][2][0], kStatePlaying);
+    EXPECT_EQ(after[0], after[1]);
+  }
+  Prefs.handling = 0;
 }
 
 // The music loops once at most: "Restart" and "Rematch" stop it, and "GO !"
