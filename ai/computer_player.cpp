@@ -17,7 +17,7 @@ constexpr float kLostGameBelow = -1.0e5f;
 int SettledCells(const PlayerState& player) {
   int count = 0;
   for (int c = 0; c < kWellColumns; ++c) {
-    for (int r = 0; r < kGridRows; ++r) count += player.board[c][r].sprite != nullptr;
+    for (int r = 0; r < kGridRows; ++r) count += player.board[c][r].code != kCellEmpty;
   }
   return count;
 }

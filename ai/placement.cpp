@@ -18,7 +18,7 @@ void WellBits(const PlayerState& player, std::uint16_t rows[kGridRows]) {
   for (int r = 0; r < kGridRows; ++r) {
     std::uint16_t bits = 0;
     for (int c = 0; c < kWellColumns; ++c) {
-      if (player.board[c][r].sprite != nullptr) bits |= static_cast<std::uint16_t>(1u << c);
+      if (player.board[c][r].code != kCellEmpty) bits |= static_cast<std::uint16_t>(1u << c);
     }
     rows[r] = bits;
   }

@@ -17,14 +17,12 @@ std::vector<DumpSection>& Sections() {
   return sections;
 }
 
-// The letter of a settled cell: the piece whose sprite it shows, "G" for
-// garbage, "." when empty.
+// The letter of a settled cell: the piece it came from, "G" for garbage,
+// "." when empty, "?" for any other code.
 char CellLetter(const Cell& cell) {
-  if (!cell.sprite) return '.';
-  if (cell.sprite == GarbageCellSprite) return 'G';
-  for (int id = 0; id < kPieceCount; ++id) {
-    if (CellSprites[id] && cell.sprite == CellSprites[id]) return "IJLSZTO"[id];
-  }
+  if (cell.code == kCellEmpty) return '.';
+  if (cell.code == kCellGarbage) return 'G';
+  if (cell.code <= kPieceCount) return "IJLSZTO"[cell.code - 1];
   return '?';
 }
 

@@ -17,27 +17,27 @@ struct MatchState : ActionFeed {
   void (*shown)(PlayerState&) = nullptr;  // the hook this one wraps
 };
 
-MatchState& Match() {
+MatchState& Result() {
   static MatchState state;
   return state;
 }
 
 void NoteLoser(PlayerState& loser) {
-  if (GameMode == kModeVersus) Match().winner = &loser == &Player1 ? 2 : 1;
-  if (Match().shown) Match().shown(loser);
+  if (GameMode == kModeVersus) Result().winner = &loser == &Player1 ? 2 : 1;
+  if (Result().shown) Result().shown(loser);
 }
 
 }  // namespace
 
-int MatchWinner() { return Match().winner; }
+int MatchWinner() { return Result().winner; }
 
 void InstallMatchResult() {
-  Match().winner = 0;
+  Result().winner = 0;
   if (GameRuleHooks.gameOver != NoteLoser) {
-    Match().shown = GameRuleHooks.gameOver;
+    Result().shown = GameRuleHooks.gameOver;
     GameRuleHooks.gameOver = NoteLoser;
   }
-  AddActionFeed(&Match(), kFeedObserver);
+  AddActionFeed(&Result(), kFeedObserver);
 }
 
 void AddMatchDumpSection() {

@@ -20,14 +20,13 @@ namespace {
 // each with a different falling piece and hold.
 std::vector<PlayerState>& Wells() {
   static std::vector<PlayerState> wells = [] {
-    static SpriteQuad cell;
     std::vector<PlayerState> out;
     for (int w = 0; w < 14; ++w) {
       PlayerState p;
       for (int c = 0; c < kWellColumns; ++c) {
         const int height = 6 + (c * 7 + w * 3) % 6;
         for (int r = kFloorRow; r > kFloorRow - height; --r) {
-          if ((r * 3 + c + w) % 11 != 0 && c != (w % kWellColumns)) p.board[c][r].sprite = &cell;
+          if ((r * 3 + c + w) % 11 != 0 && c != (w % kWellColumns)) p.board[c][r].code = kCellGarbage;
         }
       }
       p.pieceId = static_cast<std::uint8_t>(w % kPieceCount);

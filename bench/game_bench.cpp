@@ -154,8 +154,8 @@ void FillWell(PlayerState& player) {
     const int hole = (row * 7) % kWellColumns;
     for (int col = 0; col < kWellColumns; ++col) {
       if (col == hole) continue;
-      player.board[col][row].sprite =
-          row > 18 ? GarbageCellSprite : CellSprites[(row + col) % kPieceCount];
+      player.board[col][row].code =
+          row > 18 ? kCellGarbage : PieceCell((row + col) % kPieceCount);
     }
   }
 }
@@ -270,6 +270,23 @@ void BM_VersusFrameGame(benchmark::State& state) {
   UseScreen(s->capture, s->sdlWindow);
 }
 BENCHMARK(BM_VersusFrameGame)->Unit(benchmark::kMicrosecond);
+
+// Keeping the whole match of that frame (both full wells, queues, clears
+// under way): copied into a kept value, then compared with it.
+void BM_CopyVersusMatch(benchmark::State& state) {
+  Session* s = StartSession();
+  if (!Ready(state, s)) return;
+  Match kept = TheMatch;
+  const long long allocBefore = g_allocations.load();
+  for (auto _ : state) {
+    kept = TheMatch;
+    benchmark::DoNotOptimize(kept);
+  }
+  state.counters["allocs_per_copy"] = benchmark::Counter(
+      static_cast<double>(g_allocations.load() - allocBefore), benchmark::Counter::kAvgIterations);
+  if (!(kept == TheMatch)) state.SkipWithError("the copy differs from the match");
+}
+BENCHMARK(BM_CopyVersusMatch)->Unit(benchmark::kMicrosecond);
 
 void BM_VersusFrameSdl(benchmark::State& state) {
   Session* s = StartSession();

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "effects/effects.h"
+#include "effects/hud.h"
 #include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
@@ -35,17 +36,18 @@ void DrawWell(const PlayerState& player) {
   // 2. Settled cells, top to bottom, left to right.
   for (int row = kFirstVisibleRow; row <= kFloorRow; ++row) {
     for (int col = 0; col < kWellColumns; ++col) {
-      const Cell& cell = player.board[col][row];
-      if (cell.sprite == nullptr) continue;
+      SpriteQuad* sprite = CellSprite(player.board[col][row]);
+      if (sprite == nullptr) continue;
+      const std::int64_t offsetY = CellOffsetY(player, col, row);
       const int x = I(bx + player.boardOffsetX + kCell * col);
-      const int y = I(by + player.boardOffsetY + kCell * (row - 3) + cell.offsetY);
-      if (row == kFloorRow && cell.offsetY != 0) {
+      const int y = I(by + player.boardOffsetY + kCell * (row - 3) + offsetY);
+      if (row == kFloorRow && offsetY != 0) {
         // A bottom cell pushed down must not reach below the well.
-        ZoomSprite(cell.sprite, kCell, I(kCell - cell.offsetY));
-        DisplaySprite(cell.sprite, x, y, 0, -1);
-        ZoomSprite(cell.sprite, kCell, kCell);
+        ZoomSprite(sprite, kCell, I(kCell - offsetY));
+        DisplaySprite(sprite, x, y, 0, -1);
+        ZoomSprite(sprite, kCell, kCell);
       } else {
-        DisplaySprite(cell.sprite, x, y, 0, -1);
+        DisplaySprite(sprite, x, y, 0, -1);
       }
     }
   }
@@ -53,14 +55,15 @@ void DrawWell(const PlayerState& player) {
   // 3. Falling piece and ghost, only while the game runs.
   if (GameState == kStatePlaying) {
     const int ghostAlpha = GameMode == kModeSolo ? kGhostAlphaSolo : kGhostAlphaVersus;
+    SpriteQuad* pieceSprite = player.pieceId < kPieceCount ? CellSprites[player.pieceId] : nullptr;
     for (int i = 0; i < 4; ++i) {
       const int c = player.pieceX + player.cells.x[i];
       const int r = player.pieceY + player.cells.y[i];
       const int x = I(bx + kCell * c);
-      if (r > 2) DisplaySprite(player.pieceSprite, x, I(by + kCell * r - 78), 0, -1);
+      if (r > 2) DisplaySprite(pieceSprite, x, I(by + kCell * r - 78), 0, -1);
       if (player.landingRow > kGhostMinLandingRow) {
         const int gr = player.landingRow + player.cells.y[i];
-        DisplaySprite(player.pieceSprite, x, I(by + kCell * gr - 78), ghostAlpha, -1);
+        DisplaySprite(pieceSprite, x, I(by + kCell * gr - 78), ghostAlpha, -1);
       }
     }
   }
@@ -182,13 +185,21 @@ void DrawSoloSummary() {
 
 }  // namespace
 
+SpriteQuad* CellSprite(const Cell& cell) {
+  if (cell.code == kCellGarbage) return GarbageCellSprite;
+  if (cell.code >= PieceCell(0) && cell.code <= PieceCell(kPieceCount - 1)) {
+    return CellSprites[cell.code - PieceCell(0)];
+  }
+  return nullptr;
+}
+
 void DrawGame() {
   const bool versus = GameMode == kModeVersus;
   DisplaySprite(BackgroundSprite, 0, 0, 0, -1);
   DrawWell(Player1);
   if (versus) DrawWell(Player2);
-  DrawTextObject(Player1.scoreText);
-  if (versus) DrawTextObject(Player2.scoreText);
+  DrawTextObject(ScoreText(Player1));
+  if (versus) DrawTextObject(ScoreText(Player2));
   DrawEffects();
   ReapFinishedEffects();
   if (GameMode == kModeSolo && MainFont) {

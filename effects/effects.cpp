@@ -113,16 +113,25 @@ void ResumeEffects() {
   }
 }
 
+int WellIndex(const PlayerState& player) { return &player == &Player2 ? 1 : 0; }
+
 void ClearEffects() {
   for (Effect& effect : EffectList) ReleaseEffect(effect);
   EffectList.clear();
   FinishedOwners().clear();
+  for (auto& well : TheEffects.cellOffsetY) {
+    for (auto& column : well) {
+      for (std::int64_t& offset : column) offset = 0;
+    }
+  }
   ++TheEffects.clearCount;
 }
 
 void ResetEffects() {
   ClearEffects();
   TheEffects.nextSerial = 1;
+  // The texts themselves go with the text objects' reset.
+  TheEffects.scoreText[0] = TheEffects.scoreText[1] = nullptr;
 }
 
 }  // namespace plodix

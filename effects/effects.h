@@ -15,12 +15,13 @@
 #include <list>
 #include <vector>
 
+#include "game/player.h"
 #include "platform/rounding.h"  // RoundHalfEven, used by every effect
 
 namespace plodix {
 
 struct Tween;
-struct PlayerState;
+struct TextObject;
 
 // Per-effect data: a screen position or a column range, and a count, a pixel
 // offset or (in handle) a sprite or text object, depending on the effect.
@@ -70,8 +71,21 @@ struct EffectsState {
   // The menu list's selection (effects/menu_list.h), shared by all lists.
   std::int64_t menuSelection = 0;
   std::int64_t menuPreviousSelection = 0;
+  // Drawing offsets of the settled cells of each well (the squash, rebound
+  // and jolt move them), [well][column][row]; 0 at rest. They belong to the
+  // grid positions, never to the game's record.
+  std::int64_t cellOffsetY[2][kGridColumns][kGridRows] = {};
+  // Each well's score text (effects/hud.h).
+  TextObject* scoreText[2] = {};
 };
 extern EffectsState TheEffects;
+
+// 0 for player 1's well, 1 for player 2's.
+int WellIndex(const PlayerState& player);
+// The drawing offset of a settled cell of the player's well.
+inline std::int64_t& CellOffsetY(const PlayerState& player, int column, int row) {
+  return TheEffects.cellOffsetY[WellIndex(player)][column][row];
+}
 
 // The live effects in start order. Elements never move.
 inline std::list<Effect>& EffectList = TheEffects.list;
@@ -88,8 +102,8 @@ void DrawEffects();
 void ReapFinishedEffects();
 void PauseEffects();
 void ResumeEffects();
-// Removes every effect without running finish procedures and empties
-// FinishedOwners.
+// Removes every effect without running finish procedures, empties
+// FinishedOwners and puts every cell offset back at rest.
 void ClearEffects();
 // Back to the start-up state: ClearEffects, and the start order counted
 // from 1 again.

@@ -55,10 +55,11 @@ void UpdateScoreText(PlayerState& player) {
   const std::string digits = std::to_string(player.score);
   const std::u16string wide(digits.begin(), digits.end());
   const float scale = ScoreTextScale([&](float s) { return TextWidth(MainFont, wide, s); });
-  FreeTextObject(player.scoreText);
-  player.scoreText = CreateTextObject(static_cast<int>(player.boardX), 615, 260, 100, 2);
-  if (player.scoreText && ShadowFont) {
-    AddTextObjectText(player.scoreText, ShadowFont, digits, scale, 255, -1);
+  TextObject*& text = ScoreText(player);
+  FreeTextObject(text);
+  text = CreateTextObject(static_cast<int>(player.boardX), 615, 260, 100, 2);
+  if (text && ShadowFont) {
+    AddTextObjectText(text, ShadowFont, digits, scale, 255, -1);
   }
 }
 

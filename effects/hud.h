@@ -7,11 +7,18 @@
 
 #include <functional>
 
+#include "effects/effects.h"
 #include "game/player.h"
 
 namespace plodix {
 
-// Rebuilds scoreText from score, shrinking the text until it fits 250 px.
+struct TextObject;
+
+// The player's score text (owned by the effects' state).
+inline TextObject*& ScoreText(const PlayerState& player) {
+  return TheEffects.scoreText[WellIndex(player)];
+}
+// Rebuilds the score text from score, shrinking it until it fits 250 px.
 void UpdateScoreText(PlayerState& player);
 
 // The scale the score is drawn at: 0.7, lowered by 0.1 while the width the

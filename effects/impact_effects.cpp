@@ -1,7 +1,7 @@
 // Effects that make the well react physically: the sparks and trail of a hard
 // drop, the squash and rebound of the columns under the dropped piece, the
 // jolt of the whole well when garbage rises and the fall of a lost well.
-// Cell movements are written into the cells' offsetY, which the board
+// Cell movements are written into the cells' drawing offsets, which the board
 // drawing adds to each settled cell.
 #include <algorithm>
 #include <cstdint>
@@ -61,8 +61,7 @@ void DrawColumns(Effect* effect) {
   const int last = std::min(kGridColumns - 1, static_cast<int>(RoundHalfEven(effect->items[0].y)));
   for (int row = kTopRow; row <= kBottomRow; ++row) {
     for (int col = first; col <= last; ++col) {
-      Cell& cell = player.board[col][row];
-      if (cell.sprite != nullptr) cell.offsetY = v;
+      if (player.board[col][row].code != kCellEmpty) CellOffsetY(player, col, row) = v;
     }
   }
 }
@@ -78,7 +77,7 @@ void ResetColumns(Effect* effect) {
   const int first = std::max(0, static_cast<int>(RoundHalfEven(effect->items[0].x)));
   const int last = std::min(kGridColumns - 1, static_cast<int>(RoundHalfEven(effect->items[0].y)));
   for (int row = kTopRow; row <= kBottomRow; ++row) {
-    for (int col = first; col <= last; ++col) player.board[col][row].offsetY = 0;
+    for (int col = first; col <= last; ++col) CellOffsetY(player, col, row) = 0;
   }
 }
 
@@ -103,8 +102,8 @@ void DrawJolt(Effect* effect) {
   // Cells that hold another effect's offset do not follow this jolt.
   for (int col = 0; col < kWellColumns; ++col) {
     for (int row = kTopRow; row <= kBottomRow; ++row) {
-      Cell& cell = player.board[col][row];
-      if (cell.offsetY == item.value) cell.offsetY = v;
+      std::int64_t& offset = CellOffsetY(player, col, row);
+      if (offset == item.value) offset = v;
     }
   }
   item.value = v;
@@ -113,7 +112,7 @@ void DrawJolt(Effect* effect) {
 void ResetJolt(Effect* effect) {
   PlayerState& player = PlayerOf(effect);
   for (int col = 0; col < kWellColumns; ++col) {
-    for (int row = kTopRow; row <= kBottomRow; ++row) player.board[col][row].offsetY = 0;
+    for (int row = kTopRow; row <= kBottomRow; ++row) CellOffsetY(player, col, row) = 0;
   }
 }
 

@@ -17,7 +17,7 @@ bool PieceOverlapsSettled(const PlayerState& player) {
     const int c = player.pieceX + player.cells.x[i];
     const int r = player.pieceY + player.cells.y[i];
     if (c < 0 || c >= kWellColumns || r < 0 || r >= kGridRows) continue;
-    if (player.board[c][r].sprite != nullptr) return true;
+    if (player.board[c][r].code != kCellEmpty) return true;
   }
   return false;
 }
@@ -41,7 +41,7 @@ bool LockPiece(PlayerState& player) {
     const int r = player.pieceY + player.cells.y[i];
     // A cell outside the grid (only possible above it) has nowhere to go.
     if (c < 0 || c >= kWellColumns || r < 0 || r >= kGridRows) continue;
-    player.board[c][r].sprite = player.pieceSprite;
+    player.board[c][r].code = PieceCell(player.pieceId);
     if ((c == kTopOutColumnA || c == kTopOutColumnB) && r == kTopOutRow) {
       ShowGameOver(player);
       return false;
@@ -54,7 +54,7 @@ namespace {
 
 bool RowEmpty(const PlayerState& player, int row) {
   for (int c = 0; c < kWellColumns; ++c) {
-    if (player.board[c][row].sprite != nullptr) return false;
+    if (player.board[c][row].code != kCellEmpty) return false;
   }
   return true;
 }
@@ -83,9 +83,9 @@ void ClearLines(PlayerState& player) {
       continue;
     }
     bool full = true;
-    for (int c = 0; c < kWellColumns && full; ++c) full = player.board[c][r].sprite != nullptr;
+    for (int c = 0; c < kWellColumns && full; ++c) full = player.board[c][r].code != kCellEmpty;
     if (!full) continue;
-    for (int c = 0; c < kWellColumns; ++c) player.board[c][r].sprite = nullptr;
+    for (int c = 0; c < kWellColumns; ++c) player.board[c][r].code = kCellEmpty;
     player.clearedRows.push_back(static_cast<std::uint8_t>(r));
   }
   const int n = static_cast<int>(player.clearedRows.size());
@@ -140,11 +140,11 @@ void CollapseClearedRows(PlayerState& player) {
       if (b < kGridRows && k <= b + 1) {
         for (int t = b; t >= k; --t) {
           for (int c = 0; c < kWellColumns; ++c) {
-            player.board[c][t].sprite = player.board[c][t - k].sprite;
+            player.board[c][t] = player.board[c][t - k];
           }
         }
         for (int t = 0; t < k; ++t) {
-          for (int c = 0; c < kWellColumns; ++c) player.board[c][t].sprite = nullptr;
+          for (int c = 0; c < kWellColumns; ++c) player.board[c][t].code = kCellEmpty;
         }
       }
       movedBelow += k;

@@ -7,7 +7,7 @@ namespace plodix {
 namespace {
 
 bool Occupied(const PlayerState& player, int column, int row) {
-  return player.board[column][row].sprite != nullptr;
+  return player.board[column][row].code != kCellEmpty;
 }
 
 // I, S and Z only flip between two orientations.

@@ -1,7 +1,7 @@
 // The data the game rules work on: the well, the seven pieces, one record per
 // player, the game's state record with its named fields, and the numbers
 // that tune the game.
-// Uses: input/actions.h (PlayerKeys); sprites and texts are only named.
+// Uses: input/actions.h (PlayerKeys).
 #pragma once
 
 #include <array>
@@ -12,9 +12,6 @@
 #include "input/actions.h"
 
 namespace plodix {
-
-struct SpriteQuad;
-struct TextObject;
 
 // --- Pieces --------------------------------------------------------------------
 
@@ -34,6 +31,7 @@ constexpr int kPieceCount = 7;
 struct PieceShape {
   std::int8_t x[4];
   std::int8_t y[4];
+  bool operator==(const PieceShape&) const = default;
 };
 
 // The orientation a piece has when it enters the well, by piece id. Cell 0 is
@@ -69,10 +67,15 @@ constexpr int kGridRows = 24;
 constexpr int kFirstVisibleRow = 3;
 constexpr int kFloorRow = 22;
 
-// One grid cell. Occupied exactly when sprite is not null.
+// One grid cell: what settled there, as a code. Drawing looks the picture
+// up by the code; the rules only tell empty from occupied.
+constexpr std::uint8_t kCellEmpty = 0;
+constexpr std::uint8_t kCellGarbage = 8;
+// The code of a settled cell of piece id (1 to 7).
+constexpr std::uint8_t PieceCell(int pieceId) { return static_cast<std::uint8_t>(1 + pieceId); }
 struct Cell {
-  SpriteQuad* sprite = nullptr;
-  std::int64_t offsetY = 0;  // drawing offset written by effects; 0 at rest
+  std::uint8_t code = kCellEmpty;
+  bool operator==(const Cell&) const = default;
 };
 
 // board[column][row].
@@ -89,9 +92,7 @@ struct PlayerState : PlayerKeys {
   std::int64_t attackOut = 0;
   std::int64_t garbageIn = 0;
   float comboBonus = 0;
-  TextObject* scoreText = nullptr;
   std::int8_t landingRow = 0;
-  SpriteQuad* pieceSprite = nullptr;
   std::uint8_t pieceId = 0;
   std::uint8_t level = 0;
   std::int64_t lines = 0;
@@ -124,17 +125,17 @@ struct PlayerState : PlayerKeys {
   std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
   std::vector<std::uint8_t> queue;        // coming piece ids, next first
   Board board = {};
+  // A plain value: copied with =, compared field by field.
+  bool operator==(const PlayerState&) const = default;
 };
 
 // --- The game's state -------------------------------------------------------------
 
-// Everything the rules and the game screen change, in one record owned by
-// this layer (TheGame). The game's own names for the fields follow as
-// references, so code reads Player1, GameMode, LastFall1 and so on.
-struct GameData {
-  // Flat pictures of the pieces for the hold box and the preview, by piece
-  // id. Filled by InitGameData; play never reads them.
-  PieceShape pieceShapes[kPieceCount] = {};
+// One match: the fields a frame of play reads or writes, as one plain value
+// without pointers (a settled cell holds its code, the falling piece its id;
+// drawing looks the pictures up). Copied with =, compared with ==, so a
+// match can be kept, restored and checked whole.
+struct Match {
   PlayerState player1;
   PlayerState player2;
   int gameMode = 0;                // 1 solo, 2 versus
@@ -143,10 +144,23 @@ struct GameData {
   std::int64_t fallInterval2 = 0;
   std::int64_t lastFall1 = 0;  // clock time of the last gravity or soft-drop step
   std::int64_t lastFall2 = 0;
+  int handling = 0;  // 0 as designed, 1 modern; taken from the settings at each new game
+  std::int64_t frame = 0;  // frames of this game stepped so far; a paused frame is no step
+  bool operator==(const Match&) const = default;
+};
+
+// Everything the rules and the game screen change, in one record owned by
+// this layer (TheGame): the live match and the game screen's menus. The
+// game's own names for the fields follow as references, so code reads
+// Player1, GameMode, LastFall1 and so on.
+struct GameData {
+  // Flat pictures of the pieces for the hold box and the preview, by piece
+  // id. Filled by InitGameData; play never reads them.
+  PieceShape pieceShapes[kPieceCount] = {};
+  Match match;
   int pauseMenuIndex = 0;     // 0..3
   int gameOverMenuIndex = 0;  // 0..2
   std::uint8_t bobCounter = 0;
-  int handling = 0;  // 0 as designed, 1 modern; taken from the settings at each new game
   std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
   std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
   std::vector<std::string> gameOverMenuEntries;  // "Rematch" ... "Exit"
@@ -155,19 +169,20 @@ struct GameData {
 
 extern GameData TheGame;
 
+inline Match& TheMatch = TheGame.match;
 inline PieceShape (&PieceShapes)[kPieceCount] = TheGame.pieceShapes;
-inline PlayerState& Player1 = TheGame.player1;
-inline PlayerState& Player2 = TheGame.player2;
-inline int& GameMode = TheGame.gameMode;
-inline int& GameState = TheGame.gameState;
-inline std::int64_t& FallInterval1 = TheGame.fallInterval1;
-inline std::int64_t& FallInterval2 = TheGame.fallInterval2;
-inline std::int64_t& LastFall1 = TheGame.lastFall1;
-inline std::int64_t& LastFall2 = TheGame.lastFall2;
+inline PlayerState& Player1 = TheMatch.player1;
+inline PlayerState& Player2 = TheMatch.player2;
+inline int& GameMode = TheMatch.gameMode;
+inline int& GameState = TheMatch.gameState;
+inline std::int64_t& FallInterval1 = TheMatch.fallInterval1;
+inline std::int64_t& FallInterval2 = TheMatch.fallInterval2;
+inline std::int64_t& LastFall1 = TheMatch.lastFall1;
+inline std::int64_t& LastFall2 = TheMatch.lastFall2;
 inline int& PauseMenuIndex = TheGame.pauseMenuIndex;
 inline int& GameOverMenuIndex = TheGame.gameOverMenuIndex;
 inline std::uint8_t& BobCounter = TheGame.bobCounter;
-inline int& Handling = TheGame.handling;
+inline int& Handling = TheMatch.handling;
 inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
 inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
 inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;

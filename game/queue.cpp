@@ -13,7 +13,6 @@ namespace {
 // Brings a piece in with its spawn orientation.
 void TakePiece(PlayerState& player, int pieceId) {
   player.pieceId = static_cast<std::uint8_t>(pieceId);
-  player.pieceSprite = CellSprites[pieceId];
   player.flipState = 0;
   player.cells = kSpawnShapes[pieceId];
 }
@@ -68,7 +67,7 @@ bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells)
     const int c = pieceX + cells.x[i];
     const int r = pieceY + cells.y[i];
     if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
-    if (r >= 0 && board[c][r].sprite != nullptr) return false;
+    if (r >= 0 && board[c][r].code != kCellEmpty) return false;
   }
   return true;
 }

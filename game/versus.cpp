@@ -48,16 +48,16 @@ void RaiseGarbage(PlayerState& player) {
   if (k <= 0) return;
   bool pushedOut = false;
   for (int t = kFirstVisibleRow; t < kFirstVisibleRow + k; ++t) {
-    for (int j = 0; j < kWellColumns; ++j) pushedOut |= player.board[j][t].sprite != nullptr;
+    for (int j = 0; j < kWellColumns; ++j) pushedOut |= player.board[j][t].code != kCellEmpty;
   }
   for (int t = kFirstVisibleRow; t < kGridRows; ++t) {
     if (t + k <= kFloorRow) {
       for (int j = 0; j < kWellColumns; ++j)
-        player.board[j][t].sprite = player.board[j][t + k].sprite;
+        player.board[j][t] = player.board[j][t + k];
     } else {
       const int hole = RandomRange(0, kWellColumns - 1);
       for (int j = 0; j < kWellColumns; ++j) {
-        player.board[j][t].sprite = j == hole ? nullptr : GarbageCellSprite;
+        player.board[j][t].code = j == hole ? kCellEmpty : kCellGarbage;
       }
     }
   }

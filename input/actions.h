@@ -47,6 +47,7 @@ struct PlayerKeys {
   double keyRotateACW = 0;
   double keyHold = 0;
   std::uint8_t padIndex = 0;
+  bool operator==(const PlayerKeys&) const = default;
 };
 
 // The latch of the screens' confirming input, shared so that a confirm held

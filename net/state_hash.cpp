@@ -18,14 +18,7 @@ struct Hasher {
   }
 };
 
-std::uint64_t CellCode(const Cell& cell) {
-  if (!cell.sprite) return 0;
-  if (cell.sprite == GarbageCellSprite) return 8;
-  for (int id = 0; id < kPieceCount; ++id) {
-    if (CellSprites[id] && cell.sprite == CellSprites[id]) return 1 + id;
-  }
-  return 9;
-}
+std::uint64_t CellCode(const Cell& cell) { return cell.code <= kCellGarbage ? cell.code : 9; }
 
 void AddPlayer(Hasher& h, const PlayerState& p) {
   for (const auto& column : p.board) {

@@ -73,15 +73,8 @@ struct Fnv {
   }
 };
 
-// What a settled cell shows: 0 empty, 1..7 a piece, 8 garbage, 9 other.
-int CellCode(const Cell& cell) {
-  if (!cell.sprite) return 0;
-  if (cell.sprite == GarbageCellSprite) return 8;
-  for (int id = 0; id < kPieceCount; ++id) {
-    if (cell.sprite == CellSprites[id]) return id + 1;
-  }
-  return 9;
-}
+// What a settled cell holds: 0 empty, 1..7 a piece, 8 garbage, 9 other.
+int CellCode(const Cell& cell) { return cell.code <= kCellGarbage ? cell.code : 9; }
 
 }  // namespace
 

@@ -266,6 +266,7 @@ void NewGame() {
   AppendBag(Player1);
   FallInterval1 = FallInterval2 = kStartFallInterval;
   LastFall1 = LastFall2 = NowMs();
+  TheMatch.frame = 0;
   Handling = Prefs.handling == 1 ? 1 : 0;
   BeginRecordedGame();
   Player1.padIndex = 0;
@@ -293,8 +294,8 @@ void NewGame() {
   CopyKeys(Player2, kP2Up);
   RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
-    FreeTextObject(player->scoreText);
-    player->scoreText = CreateTextObject(static_cast<int>(player->boardX), 620, 260, 100, 2);
+    FreeTextObject(ScoreText(*player));
+    ScoreText(*player) = CreateTextObject(static_cast<int>(player->boardX), 620, 260, 100, 2);
   }
   GameState = kStateFrozen;
   StartCountdownEffect();
@@ -317,6 +318,7 @@ int GameScreen() {
   exitChosen = false;
   FrameActions frame = ReadFrameActions();
   RunActionFeeds(NowMs(), frame);
+  if (GameState != kStatePaused) ++TheMatch.frame;
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);

@@ -41,7 +41,7 @@ class ComputerPlayerTest : public GameFixture {
   static int Settled(const PlayerState& p) {
     int n = 0;
     for (const auto& column : p.board)
-      for (const Cell& cell : column) n += cell.sprite != nullptr;
+      for (const Cell& cell : column) n += cell.code != kCellEmpty;
     return n;
   }
 };

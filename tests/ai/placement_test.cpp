@@ -104,7 +104,7 @@ TEST_F(PlacementTest, EveryPlacementIsReachableAndNoneEntersASealedPocket) {
   Block(Player1, 2, 21);
   Block(Player1, 2, 20);
   for (int r = 17; r <= 21; ++r) Block(Player1, 5, r);
-  Player1.board[8][22].sprite = nullptr;
+  Player1.board[8][22].code = kCellEmpty;
   Block(Player1, 8, 21);
   Block(Player1, 9, 21);
   for (int id = 0; id < kPieceCount; ++id) {
@@ -124,7 +124,7 @@ TEST_F(PlacementTest, EveryPlacementIsReachableAndNoneEntersASealedPocket) {
         const int c = p.finalX + p.cells.x[k];
         const int r = p.finalY + p.cells.y[k];
         EXPECT_FALSE(c <= 1 && r >= 21) << "inside the sealed pocket";
-        EXPECT_EQ(Player1.board[c][r].sprite, nullptr);
+        EXPECT_EQ(Player1.board[c][r].code, kCellEmpty);
       }
     }
     // Scored best first.

@@ -130,13 +130,6 @@ TEST_F(AppTest, ExitEndsThePassWithoutPresenting) {
 
 TEST(Dump, PlayerRowsNameTheSettledPieces) {
   InitGameData();
-  char sprites[9];
-  SpriteQuad* savedCells[7];
-  std::copy(std::begin(CellSprites), std::end(CellSprites), savedCells);
-  SpriteQuad* savedGarbage = GarbageCellSprite;
-  for (int i = 0; i < 7; ++i) CellSprites[i] = reinterpret_cast<SpriteQuad*>(&sprites[i]);
-  GarbageCellSprite = reinterpret_cast<SpriteQuad*>(&sprites[7]);
-
   PlayerState& p = Player2;
   p.score = 1200;
   p.lines = 12;
@@ -147,12 +140,12 @@ TEST(Dump, PlayerRowsNameTheSettledPieces) {
   p.holdId = -1;
   p.garbageIn = 3;
   p.queue = {0, 1, 2, 3, 4, 5, 6, 0, 1};
-  p.board[0][22].sprite = CellSprites[kPieceI];
-  p.board[9][22].sprite = GarbageCellSprite;
-  p.board[5][3].sprite = CellSprites[kPieceO];
-  p.board[4][2].sprite = CellSprites[kPieceZ];    // hidden row: not dumped
-  p.board[10][22].sprite = CellSprites[kPieceZ];  // outside the well: not dumped
-  p.board[1][10].sprite = reinterpret_cast<SpriteQuad*>(&sprites[8]);
+  p.board[0][22].code = PieceCell(kPieceI);
+  p.board[9][22].code = kCellGarbage;
+  p.board[5][3].code = PieceCell(kPieceO);
+  p.board[4][2].code = PieceCell(kPieceZ);    // hidden row: not dumped
+  p.board[10][22].code = PieceCell(kPieceZ);  // outside the well: not dumped
+  p.board[1][10].code = 9;  // a code of no picture
 
   const nlohmann::json j = DumpPlayer(p);
   EXPECT_EQ(j["score"], 1200);
@@ -181,8 +174,6 @@ TEST(Dump, PlayerRowsNameTheSettledPieces) {
   EXPECT_EQ(all["Player2"], j);
   ResetDumpSections();
 
-  std::copy(std::begin(savedCells), std::end(savedCells), CellSprites);
-  GarbageCellSprite = savedGarbage;
   AppState = kAppTitle;
   InitGameData();
 }

@@ -30,7 +30,7 @@ class EffectsTest : public GameFixture {
     return kinds;
   }
   static void Fill(PlayerState& p, int row) {
-    for (int c = 0; c < kWellColumns; ++c) p.board[c][row].sprite = CellSprites[1];
+    for (int c = 0; c < kWellColumns; ++c) p.board[c][row].code = PieceCell(1);
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(EffectsTest, LineClearBarsOneItemPerRunOfRows) {
 
 TEST_F(EffectsTest, LineClearBarsShrinkAndSweepThenCollapseTheRows) {
   // Row 20 was cleared; a cell sits in row 19 and must fall into it.
-  Player1.board[3][19].sprite = CellSprites[2];
+  Player1.board[3][19].code = PieceCell(2);
   Player1.clearedRows = {21, 20};
   Player1.clearing = 1;
   TakePlayed();
@@ -85,7 +85,7 @@ TEST_F(EffectsTest, LineClearBarsShrinkAndSweepThenCollapseTheRows) {
   EXPECT_EQ(Queued(CellSheet).size(), 1u);
   EXPECT_TRUE(EffectList.empty());
   EXPECT_EQ(Player1.clearing, 0);
-  EXPECT_EQ(Player1.board[3][21].sprite, CellSprites[2]);
+  EXPECT_EQ(Player1.board[3][21].code, PieceCell(2));
   EXPECT_TRUE(Tweens().size() == 1u);  // only the menu tween is left
 }
 
@@ -254,8 +254,8 @@ TEST_F(EffectsTest, SquashThenReboundMoveOnlyOccupiedCellsOfTheColumns) {
   Player1.cells = {{0, 1, 1, 0}, {0, -1, 0, -1}};  // O over columns 4 and 5
   Player1.pieceX = 4;
   Player1.landingRow = 22;
-  Player1.board[4][22].sprite = CellSprites[0];
-  Player1.board[6][22].sprite = CellSprites[0];  // outside the columns
+  Player1.board[4][22].code = PieceCell(0);
+  Player1.board[6][22].code = PieceCell(0);  // outside the columns
   StartHardDropEffect(&Player1);
   EffectList.pop_front();  // keep the squash alone
   struct Step {
@@ -267,14 +267,14 @@ TEST_F(EffectsTest, SquashThenReboundMoveOnlyOccupiedCellsOfTheColumns) {
                         Step{174, 0}, Step{210, 5}, Step{301, 0}}) {
     SetTime(s.ms);
     Frame();
-    EXPECT_EQ(Player1.board[4][22].offsetY, s.offset) << s.ms;
-    EXPECT_EQ(Player1.board[5][22].offsetY, 0) << "empty cell";
-    EXPECT_EQ(Player1.board[6][22].offsetY, 0) << "other column";
+    EXPECT_EQ(CellOffsetY(Player1, 4, 22), s.offset) << s.ms;
+    EXPECT_EQ(CellOffsetY(Player1, 5, 22), 0) << "empty cell";
+    EXPECT_EQ(CellOffsetY(Player1, 6, 22), 0) << "other column";
   }
   SetTime(302);
   Frame();
   EXPECT_TRUE(EffectList.empty());
-  EXPECT_EQ(Player1.board[4][22].offsetY, 0);
+  EXPECT_EQ(CellOffsetY(Player1, 4, 22), 0);
 }
 
 // A row cleared under sunk columns, collapsed during the squash, during the
@@ -297,14 +297,14 @@ TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
     Player1.pieceY = 21;
     Player1.landingRow = 21;
     Fill(Player1, 22);
-    Player1.board[0][21].sprite = CellSprites[2];  // falls into row 22 at the collapse
-    Player1.board[0][20].sprite = CellSprites[3];
+    Player1.board[0][21].code = PieceCell(2);  // falls into row 22 at the collapse
+    Player1.board[0][20].code = PieceCell(3);
     SetTime(0);
     StartHardDropEffect(&Player1);
     for (std::int64_t t = 0; t <= 1000; t += 10) {
       SetTime(t);
       if (t == c.clearAt) {
-        for (int col = 0; col < kWellColumns; ++col) Player1.board[col][22].sprite = nullptr;
+        for (int col = 0; col < kWellColumns; ++col) Player1.board[col][22].code = kCellEmpty;
         Player1.clearedRows = {22};
         Player1.clearing = 1;
       }
@@ -314,11 +314,11 @@ TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
     SCOPED_TRACE(::testing::Message()
                  << "cleared at " << c.clearAt << " ms, collapsed at " << c.collapseAt << " ms");
     ASSERT_TRUE(EffectList.empty());
-    EXPECT_EQ(Player1.board[0][22].sprite, CellSprites[2]);
-    EXPECT_EQ(Player1.board[0][21].sprite, CellSprites[3]);
+    EXPECT_EQ(Player1.board[0][22].code, PieceCell(2));
+    EXPECT_EQ(Player1.board[0][21].code, PieceCell(3));
     for (int col = 0; col < kWellColumns; ++col) {
       for (int row = 0; row < kGridRows; ++row) {
-        EXPECT_EQ(Player1.board[col][row].offsetY, 0) << "column " << col << ", row " << row;
+        EXPECT_EQ(CellOffsetY(Player1, col, row), 0) << "column " << col << ", row " << row;
       }
     }
   }
@@ -331,7 +331,7 @@ TEST_F(EffectsTest, GarbageJoltShakesTheWholeWell) {
   ASSERT_EQ(played.size(), 2u);
   EXPECT_EQ(played[0], SoundDamage);
   EXPECT_TRUE(played[1] == SoundDmg1 || played[1] == SoundDmg2);
-  Player1.board[2][10].offsetY = 99;  // held by another effect: does not follow
+  CellOffsetY(Player1, 2, 10) = 99;  // held by another effect: does not follow
   struct Step {
     std::int64_t ms;
     int offset;
@@ -340,14 +340,14 @@ TEST_F(EffectsTest, GarbageJoltShakesTheWholeWell) {
                         Step{150, 0}, Step{300, 0}}) {
     SetTime(s.ms);
     Frame();
-    EXPECT_EQ(Player1.board[0][3].offsetY, s.offset) << s.ms;
-    EXPECT_EQ(Player1.board[9][23].offsetY, s.offset) << s.ms;
-    EXPECT_EQ(Player1.board[2][10].offsetY, 99);
+    EXPECT_EQ(CellOffsetY(Player1, 0, 3), s.offset) << s.ms;
+    EXPECT_EQ(CellOffsetY(Player1, 9, 23), s.offset) << s.ms;
+    EXPECT_EQ(CellOffsetY(Player1, 2, 10), 99);
   }
   SetTime(301);
   Frame();
   EXPECT_TRUE(EffectList.empty());
-  EXPECT_EQ(Player1.board[2][10].offsetY, 0);  // the reset sets every cell
+  EXPECT_EQ(CellOffsetY(Player1, 2, 10), 0);  // the reset sets every cell
 }
 
 TEST_F(EffectsTest, DeathFallMovesTheWellAndOpensTheGameOverMenu) {

@@ -29,8 +29,8 @@ TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
   EXPECT_EQ(Player1.clearing, 1);
   EXPECT_EQ(EffectsOfKind(kEffectLineClear), 1);
   for (int c = 0; c < kWellColumns; ++c) {
-    EXPECT_EQ(Player1.board[c][22].sprite, nullptr);
-    EXPECT_EQ(Player1.board[c][20].sprite, nullptr);
+    EXPECT_EQ(Player1.board[c][22].code, kCellEmpty);
+    EXPECT_EQ(Player1.board[c][20].code, kCellEmpty);
   }
 
   Place(Player1, kPieceO, 4, 2);  // the next piece, up top
@@ -38,12 +38,12 @@ TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
   EXPECT_EQ(Player1.clearing, 0);
   for (int c = 0; c < kWellColumns; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(Player1.board[c][22].sprite != nullptr, c != 5);            // old row 21
-    EXPECT_EQ(Player1.board[c][21].sprite != nullptr, c == 0 || c == 2);  // old row 19
-    EXPECT_EQ(Player1.board[c][20].sprite != nullptr, c == 8);            // old row 18
-    EXPECT_EQ(Player1.board[c][19].sprite, nullptr);
+    EXPECT_EQ(Player1.board[c][22].code != kCellEmpty, c != 5);            // old row 21
+    EXPECT_EQ(Player1.board[c][21].code != kCellEmpty, c == 0 || c == 2);  // old row 19
+    EXPECT_EQ(Player1.board[c][20].code != kCellEmpty, c == 8);            // old row 18
+    EXPECT_EQ(Player1.board[c][19].code, kCellEmpty);
   }
-  EXPECT_EQ(Player1.board[0][22].sprite, CellSprites[kPieceI]);
+  EXPECT_EQ(Player1.board[0][22].code, PieceCell(kPieceI));
   EXPECT_EQ(Player1.landingRow, 21);  // on column 4 of row 22
 }
 
@@ -62,7 +62,7 @@ TEST_F(RulesTest, OnlyColumnsFourAndFiveOfRowTwoTopOut) {
     EXPECT_EQ(GameState, c.toppedOut ? kStateFrozen : kStatePlaying);
     EXPECT_EQ(EffectsOfKind(kEffectDeath), c.toppedOut ? 1 : 0);
     if (!c.toppedOut) {
-      EXPECT_NE(Player1.board[c.x][c.y - 1].sprite, nullptr);  // hidden rows keep cells
+      EXPECT_NE(Player1.board[c.x][c.y - 1].code, kCellEmpty);  // hidden rows keep cells
     }
   }
 }
@@ -72,8 +72,8 @@ TEST_F(RulesTest, TopOutStopsWritingAndEndsTheGameEvenOnAFullRow) {
   GameOverMenuIndex = 2;
   Place(Player1, kPieceO, 4, 2);  // cell 0 is (4, 2)
   EXPECT_FALSE(LockPiece(Player1));
-  EXPECT_EQ(Player1.board[4][2].sprite, CellSprites[kPieceO]);
-  EXPECT_EQ(Player1.board[5][2].sprite, nullptr);  // later cells are not written
+  EXPECT_EQ(Player1.board[4][2].code, PieceCell(kPieceO));
+  EXPECT_EQ(Player1.board[5][2].code, kCellEmpty);  // later cells are not written
   EXPECT_EQ(GameOverMenuIndex, 0);
   EXPECT_EQ(Player1.score, 0);
 }
@@ -160,8 +160,8 @@ TEST_F(RulesTest, CollapseLiftsAPieceThatFellIntoTheGap) {
   Block(Player1, 9, 21);
   Place(Player1, kPieceO, 5, 22);
   CollapseClearedRows(Player1);
-  EXPECT_NE(Player1.board[5][21].sprite, nullptr);
-  EXPECT_NE(Player1.board[9][22].sprite, nullptr);
+  EXPECT_NE(Player1.board[5][21].code, kCellEmpty);
+  EXPECT_NE(Player1.board[9][22].code, kCellEmpty);
   EXPECT_EQ(Player1.pieceY, 20);
   EXPECT_EQ(Player1.landingRow, 20);
   EXPECT_EQ(Player1.clearing, 0);
@@ -203,7 +203,7 @@ TEST_F(RulesTest, ALockBeforeTheCollapseKeepsEveryCell) {
     std::vector<std::pair<int, int>> cells;
     for (int r = 0; r < kGridRows; ++r) {
       for (int c = 0; c < kWellColumns; ++c) {
-        if (Player1.board[c][r].sprite) cells.push_back({c, r});
+        if (Player1.board[c][r].code != kCellEmpty) cells.push_back({c, r});
       }
     }
     const std::vector<std::pair<int, int>> expected =
@@ -235,9 +235,9 @@ TEST_F(RulesTest, ScoreTextIsRebuiltUnderTheWell) {
   Player1.boardX = 500;
   Player1.score = 40;
   UpdateScoreText(Player1);
-  ASSERT_NE(Player1.scoreText, nullptr);
-  EXPECT_EQ(Player1.scoreText->x, 500);
-  EXPECT_EQ(Player1.scoreText->y, 615);
+  ASSERT_NE(ScoreText(Player1), nullptr);
+  EXPECT_EQ(ScoreText(Player1)->x, 500);
+  EXPECT_EQ(ScoreText(Player1)->y, 615);
 
   // Digits 30 px wide: thirteen of them measure 273 px at 0.7, 234 at 0.6.
   BitmapFont font;
@@ -248,9 +248,9 @@ TEST_F(RulesTest, ScoreTextIsRebuiltUnderTheWell) {
   Player1.score = 1234567890123;
   UpdateScoreText(Player1);
   ASSERT_EQ(TextObjects().size(), 1u);  // the old one was freed
-  ASSERT_FALSE(Player1.scoreText->runs.empty());
-  EXPECT_NEAR(Player1.scoreText->runs.front().scale, 0.6f, 1e-4);
-  EXPECT_EQ(Player1.scoreText->runs.front().font, &font);
+  ASSERT_FALSE(ScoreText(Player1)->runs.empty());
+  EXPECT_NEAR(ScoreText(Player1)->runs.front().scale, 0.6f, 1e-4);
+  EXPECT_EQ(ScoreText(Player1)->runs.front().font, &font);
   MainFont = ShadowFont = nullptr;
 }
 

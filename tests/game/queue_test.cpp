@@ -40,7 +40,6 @@ TEST_F(RulesTest, SpawnPutsTheNextPieceAtThePivotUpright) {
   Player1.shiftState = 1;
   SpawnNextPiece(Player1);
   EXPECT_EQ(Player1.pieceId, kPieceL);
-  EXPECT_EQ(Player1.pieceSprite, CellSprites[kPieceL]);
   EXPECT_EQ(Player1.pieceX, 4);
   EXPECT_EQ(Player1.pieceY, 2);
   EXPECT_EQ(Player1.flipState, 0);
@@ -84,7 +83,6 @@ TEST_F(RulesTest, HoldSwapsBackAndForthInSpawnOrientation) {
   ASSERT_TRUE(HoldPiece(Player1));
   EXPECT_EQ(Player1.pieceId, kPieceL);
   EXPECT_EQ(Player1.holdId, kPieceJ);
-  EXPECT_EQ(Player1.pieceSprite, CellSprites[kPieceL]);
   ASSERT_TRUE(HoldPiece(Player1));
   EXPECT_EQ(Player1.pieceId, kPieceJ);
   EXPECT_EQ(Player1.holdId, kPieceL);

@@ -40,19 +40,18 @@ class RulesTest : public ::testing::Test {
   // Makes id the falling piece of player 1 with its spawn cells at (x, y).
   static void Place(PlayerState& p, int id, int x, int y) {
     p.pieceId = static_cast<std::uint8_t>(id);
-    p.pieceSprite = CellSprites[id];
     p.cells = kSpawnShapes[id];
     p.flipState = 0;
     p.pieceX = static_cast<std::int8_t>(x);
     p.pieceY = static_cast<std::int8_t>(y);
   }
   // Settles a block at (column, row).
-  void Block(PlayerState& p, int column, int row) { p.board[column][row].sprite = &blockQuad_; }
+  void Block(PlayerState& p, int column, int row) { p.board[column][row].code = kCellGarbage; }
   // Fills columns 0-9 of a row but for the listed holes.
   void FillRow(PlayerState& p, int row, std::vector<int> holes = {}) {
     for (int c = 0; c < kWellColumns; ++c) {
       const bool hole = std::find(holes.begin(), holes.end(), c) != holes.end();
-      p.board[c][row].sprite = hole ? nullptr : &blockQuad_;
+      p.board[c][row].code = hole ? kCellEmpty : kCellGarbage;
     }
   }
   // The piece's cells on the grid, sorted.

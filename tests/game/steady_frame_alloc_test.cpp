@@ -28,7 +28,7 @@ TEST_F(SteadyFrameTest, VersusFrameWithEffectsAllocatesNothing) {
     for (PlayerState* p : {&Player1, &Player2}) {
       for (int row = 8; row <= 22; ++row) {
         for (int col = 0; col < kWellColumns; ++col) {
-          if (col != row % 10) p->board[col][row].sprite = CellSprites[row % 7];
+          if (col != row % 10) p->board[col][row].code = PieceCell(row % 7);
         }
       }
       p->garbageIn = 12;

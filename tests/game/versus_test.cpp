@@ -35,7 +35,7 @@ class VersusTest : public RulesTest {
   }
   static int HolesIn(const PlayerState& p, int row) {
     int holes = 0;
-    for (int c = 0; c < kWellColumns; ++c) holes += p.board[c][row].sprite == nullptr;
+    for (int c = 0; c < kWellColumns; ++c) holes += p.board[c][row].code == kCellEmpty;
     return holes;
   }
 };
@@ -99,8 +99,8 @@ TEST_F(VersusTest, WaitingGarbageRisesFourAtATimeOnLocksThatClearNothing) {
   EXPECT_EQ(EffectsOfKind(kEffectJolt), 1);
   // The well moved up by four: the block of row 22 is now in row 18, the
   // I in rows 14 to 17; rows 18 to 23 below it are garbage.
-  EXPECT_NE(Player1.board[3][18].sprite, nullptr);
-  EXPECT_EQ(Player1.board[0][14].sprite, CellSprites[kPieceI]);
+  EXPECT_NE(Player1.board[3][18].code, kCellEmpty);
+  EXPECT_EQ(Player1.board[0][14].code, PieceCell(kPieceI));
   for (int r = 19; r <= 23; ++r) {
     EXPECT_EQ(HolesIn(Player1, r), 1) << r;
   }
@@ -108,7 +108,7 @@ TEST_F(VersusTest, WaitingGarbageRisesFourAtATimeOnLocksThatClearNothing) {
 
   RaiseGarbage(Player1);
   EXPECT_EQ(Player1.garbageIn, 0);
-  EXPECT_NE(Player1.board[3][16].sprite, nullptr);
+  EXPECT_NE(Player1.board[3][16].code, kCellEmpty);
   for (int r = 17; r <= 23; ++r) EXPECT_EQ(HolesIn(Player1, r), 1) << r;
 }
 
@@ -126,10 +126,10 @@ TEST_F(VersusTest, GarbageHolesAreDrawnPerRow) {
   std::vector<int> holes;
   for (int r = 19; r <= 23; ++r) {
     for (int c = 0; c < kWellColumns; ++c) {
-      if (!Player1.board[c][r].sprite) {
+      if (Player1.board[c][r].code == kCellEmpty) {
         holes.push_back(c);
       } else {
-        EXPECT_EQ(Player1.board[c][r].sprite, GarbageCellSprite);
+        EXPECT_EQ(Player1.board[c][r].code, kCellGarbage);
       }
     }
   }

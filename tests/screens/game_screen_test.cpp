@@ -55,7 +55,6 @@ class GameScreenTest : public GameFixture {
   // Makes an upright I the falling piece of the player at column x, row 2.
   static void PlaceI(PlayerState& p, int x) {
     p.pieceId = kPieceI;
-    p.pieceSprite = CellSprites[kPieceI];
     p.cells = kSpawnShapes[kPieceI];
     p.flipState = 0;
     p.pieceX = static_cast<std::int8_t>(x);
@@ -152,7 +151,7 @@ TEST_F(GameScreenTest, UpAndEscapeActWhileASidewaysKeyWaitsForItsRepeat) {
   ASSERT_EQ(Player1.pieceX, 7);
   plat.keyboard.Press(kP1UpKey);  // the repeat is not due: the drop still happens
   Next();
-  EXPECT_EQ(Player1.board[7][22].sprite, CellSprites[kPieceI]);
+  EXPECT_EQ(Player1.board[7][22].code, PieceCell(kPieceI));
   EXPECT_EQ(Player1.shiftState, 2);  // the next piece ignores the held key
   plat.keyboard.Press(kEscapeKey);
   Next();
@@ -181,14 +180,14 @@ TEST_F(GameScreenTest, HardDropScoresTwoPerRowAndLocksAtOnce) {
   StartPlaying(kModeSolo);
   FallInterval1 = 1 << 30;
   PlaceI(Player1, 4);
-  Player1.board[4][22].sprite = CellSprites[1];  // lands on row 20
+  Player1.board[4][22].code = PieceCell(1);  // lands on row 20
   UpdateLandingRow(Player1);
   ASSERT_EQ(Player1.landingRow, 20);
   TakePlayed();
   plat.keyboard.Press(kP1UpKey);
   Next();
   EXPECT_EQ(Player1.score, 36);
-  for (int row = 18; row <= 21; ++row) EXPECT_EQ(Player1.board[4][row].sprite, CellSprites[0]);
+  for (int row = 18; row <= 21; ++row) EXPECT_EQ(Player1.board[4][row].code, PieceCell(0));
   EXPECT_EQ(Player1.pieceY, 2);  // the next piece is in
   const auto played = TakePlayed();
   EXPECT_NE(std::find(played.begin(), played.end(), SoundFall), played.end());
@@ -227,7 +226,7 @@ TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
 TEST_F(GameScreenTest, RestartDuringAClearStartsAGameWithWorkingControls) {
   StartPlaying(kModeSolo);
   for (int c = 0; c < kWellColumns; ++c) {
-    if (c != 4) Player1.board[c][22].sprite = CellSprites[2];
+    if (c != 4) Player1.board[c][22].code = PieceCell(2);
   }
   PlaceI(Player1, 4);
   Tap(kP1UpKey);
@@ -239,7 +238,7 @@ TEST_F(GameScreenTest, RestartDuringAClearStartsAGameWithWorkingControls) {
   EXPECT_EQ(GameState, kStateFrozen);
   EXPECT_EQ(Player1.clearing, 0);
   EXPECT_EQ(Player1.score, 0);
-  EXPECT_EQ(Player1.board[0][22].sprite, nullptr);
+  EXPECT_EQ(Player1.board[0][22].code, kCellEmpty);
   Frame(now + 1001);
   ASSERT_EQ(GameState, kStatePlaying);
   const int x = Player1.pieceX;
@@ -285,12 +284,12 @@ TEST_F(GameScreenTest, ResumeGivesEachPieceTheRestOfItsFallPeriod) {
     Frame(resumedAt + 560);  // 976 ms of the period used
     for (std::size_t i = 0; i < wells.size(); ++i) {
       EXPECT_EQ(wells[i]->pieceY, rows[i]) << "well " << i + 1;
-      EXPECT_EQ(wells[i]->board[4][22].sprite, nullptr) << "well " << i + 1;
+      EXPECT_EQ(wells[i]->board[4][22].code, kCellEmpty) << "well " << i + 1;
     }
     Frame(resumedAt + 600);  // 1016 ms
     for (std::size_t i = 0; i < wells.size(); ++i) {
       if (c.resting) {
-        EXPECT_NE(wells[i]->board[4][22].sprite, nullptr) << "well " << i + 1 << " locked";
+        EXPECT_NE(wells[i]->board[4][22].code, kCellEmpty) << "well " << i + 1 << " locked";
       } else {
         EXPECT_EQ(wells[i]->pieceY, rows[i] + 1) << "well " << i + 1;
       }
@@ -318,7 +317,8 @@ TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
       if (p->shiftState == 1) d["repeatIn"] = p->repeatAt - static_cast<double>(now);
       j.push_back(d);
     }
-    j.push_back({GameState, LastFall1 - now, LastFall2 - now, FallInterval1, FallInterval2});
+    j.push_back({GameState, LastFall1 - now, LastFall2 - now, FallInterval1, FallInterval2,
+                 TheMatch.frame});
     return j;
   };
   // Player 1 drops, turns and slides, player 2 slides and drops, frame by frame.
@@ -372,6 +372,29 @@ TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
     EXPECT_EQ(after[0], after[1]);
   }
   Prefs.handling = 0;
+}
+
+// Drawing writes nothing of the match: the squash under a hard drop and the
+// jolt of risen garbage move the cells' pictures only.
+TEST_F(GameScreenTest, DrawingLeavesTheMatchAsItWas) {
+  StartPlaying(kModeVersus);
+  for (PlayerState* p : {&Player1, &Player2}) {
+    for (int c = 0; c < kWellColumns; ++c) {
+      if (c != 3) p->board[c][22].code = PieceCell(kPieceJ);
+    }
+    PlaceI(*p, 4);
+  }
+  StartHardDropEffect(&Player1);
+  StartGarbageJoltEffect(&Player2);
+  bool moved = false;
+  for (int f = 0; f < 10; ++f) {
+    const Match before = TheMatch;
+    SetTime(now += 16);
+    DrawGame();
+    EXPECT_EQ(TheMatch, before) << "frame " << f;
+    moved |= CellOffsetY(Player1, 4, 22) != 0 || CellOffsetY(Player2, 0, 22) != 0;
+  }
+  EXPECT_TRUE(moved) << "the effects moved some cell";
 }
 
 // The music loops once at most: "Restart" and "Rematch" stop it, and "GO !"
@@ -450,7 +473,7 @@ TEST_F(GameScreenTest, BothTopOutsInOneFramePutLoserOnTheLaterWell) {
   StartPlaying(kModeVersus);
   for (PlayerState* p : {&Player1, &Player2}) {
     PlaceI(*p, 4);
-    p->board[4][4].sprite = CellSprites[3];  // the I rests on it with a cell in row 2
+    p->board[4][4].code = PieceCell(3);  // the I rests on it with a cell in row 2
   }
   Frame(now + 1000);  // both gravity timers run out in this frame
   EXPECT_EQ(GameState, kStateFrozen);
@@ -515,10 +538,10 @@ TEST_F(GameScreenTest, WellFallingPieceGhostHoldAndPreviewPositions) {
   PlaceI(Player1, 4);  // pivot in row 2: only its lowest cell shows
   Player1.holdId = kPieceO;
   Player1.queue = {kPieceT};
-  Player1.board[0][22].sprite = CellSprites[kPieceJ];
-  Player1.board[0][22].offsetY = 6;  // pushed down: cut at the floor
-  Player1.board[9][3].sprite = CellSprites[kPieceJ];
-  Player1.board[9][3].offsetY = -4;
+  Player1.board[0][22].code = PieceCell(kPieceJ);
+  CellOffsetY(Player1, 0, 22) = 6;  // pushed down: cut at the floor
+  Player1.board[9][3].code = PieceCell(kPieceJ);
+  CellOffsetY(Player1, 9, 3) = -4;
   DrawGame();
   const std::vector<QuadBox> expected = {
       {734, 96, 26, 26, 255},                 // settled (9, 3)

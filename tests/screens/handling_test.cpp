@@ -51,7 +51,6 @@ class HandlingTest : public GameFixture {
   void Place(int id, int x, int y) {
     PlayerState& p = Player1;
     p.pieceId = static_cast<std::uint8_t>(id);
-    p.pieceSprite = CellSprites[id];
     p.cells = kSpawnShapes[id];
     p.flipState = 0;
     p.pieceX = static_cast<std::int8_t>(x);
@@ -60,7 +59,7 @@ class HandlingTest : public GameFixture {
     p.lockResets = 0;
     UpdateLandingRow(p);
   }
-  void Block(int column, int row) { Player1.board[column][row].sprite = CellSprites[6]; }
+  void Block(int column, int row) { Player1.board[column][row].code = PieceCell(6); }
   static Cells PieceCells() {
     Cells cells;
     for (int i = 0; i < 4; ++i) {
