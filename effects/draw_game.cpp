@@ -182,7 +182,7 @@ void DrawSoloSummary() {
 
 }  // namespace
 
-void DrawGame() {
+void DrawGame(bool held) {
   const bool versus = GameMode == kModeVersus;
   DisplaySprite(BackgroundSprite, 0, 0, 0, -1);
   DrawWell(Player1);
@@ -210,6 +210,11 @@ void DrawGame() {
   } else if (GameState == kStatePaused) {
     if (MainFont) DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);
     DrawMenuList(PauseMenuEntries, 550, 300);
+  }
+  // A frame held by a watched replay shows the pause title over whatever the
+  // game shows (the game's own pause shows it already).
+  if (held && GameState != kStatePaused && MainFont) {
+    DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);
   }
   RenderScene();
 }

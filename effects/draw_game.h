@@ -8,7 +8,8 @@
 
 namespace plodix {
 
-// Draws one whole frame of the game screen and renders it.
-void DrawGame();
+// Draws one whole frame of the game screen and renders it. held: the frame
+// stands still for a paused replay, and the pause title is shown.
+void DrawGame(bool held = false);
 
 }  // namespace plodix

@@ -314,6 +314,16 @@ int GameScreen() {
   exitChosen = false;
   FrameActions frame = ReadFrameActions();
   RunActionFeeds(NowMs(), frame);
+  if (frame.leave) {
+    LeaveGame();
+    StopMusic();
+    RunActionFeedsLeaveGame();
+    return 1;
+  }
+  if (frame.hold) {
+    DrawGame(true);
+    return 0;
+  }
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
