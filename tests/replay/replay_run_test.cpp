@@ -142,6 +142,11 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
                                       Tap(4300, kSoftDrop) + Tap(4500, kSoftDrop) + Tap(4700, kSoftDrop) +
                                       Tap(5000, kHold) + "9000 quit\n");
 
+  // Idle frames after the recorded "Main menu": the game is left before the
+  // replay's end, so it went another way.
+  Replay leftEarly = pauseToMenu;
+  leftEarly.frames.insert(leftEarly.frames.end(), 100, ReplayFrame{17, {0, 0}});
+  leftEarly.digests.resize((leftEarly.frames.size() + kReplayDigestEvery - 1) / kReplayDigestEvery);
   Replay finalDiffers = pauseExit;
   finalDiffers.finalDigest ^= 1;
   Replay secondDigestDiffers = pauseToMenu;
@@ -181,6 +186,8 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
       {"main menu from pause", Write(folder, "a.replay", EncodeReplay(pauseToMenu)), 0, "", {}, 0, 0},
       {"main menu from game over", Write(folder, "b.replay", EncodeReplay(overToMenu)), 0, "", {}, 0, 0},
       {"exit from pause", Write(folder, "c.replay", EncodeReplay(pauseExit)), 0, "", {}, 0, 0},
+      {"main menu before the replay's end", Write(folder, "k.replay", EncodeReplay(leftEarly)), 3,
+       "diverged at frame", {}, 0, 0},
       {"exit after the last digest differed", Write(folder, "d.replay", EncodeReplay(finalDiffers)), 3,
        "diverged at frame", {}, 0, 0},
       {"a script's run after a digest differed", Write(folder, "e.replay", EncodeReplay(secondDigestDiffers)),
@@ -261,14 +268,18 @@ int TitleBandWhite(const fs::path& shot) {
 TEST(ReplayRun, APausedWindowReplayStandsStill) {
   if (!fs::exists(Binary())) GTEST_SKIP() << "the game is not built";
   const fs::path folder = TempFolder("plodix-replay-pause");
-  const Replay held = Record(folder, "held", StartSolo() + "3000 key down 38\n9000 key up 38\n9500 quit\n");
+  // A hard drop, then the soft drop held: the next piece falls a row a frame.
+  const Replay held = Record(folder, "held", StartSolo() + Tap(3500, kHardDrop) +
+                                                 "3550 key down 38\n9000 key up 38\n9500 quit\n");
   const fs::path file = Write(folder, "held.replay", EncodeReplay(held));
   const std::string at = (folder / "").string();
   const long long end = static_cast<long long>(held.frames.size()) * 1000 / 60 + 3000;
   std::ofstream(folder / "watch.script")
-      << "3400 screenshot " << at << "before.png\n" << Tap(3500, kEscape)
-      << "3700 dump " << at << "a.json\n3700 screenshot " << at << "paused.png\n"
-      << "4500 dump " << at << "b.json\n" << Tap(4600, kHold)
+      // Paused while the piece is half-way down (the replay's frame 0 is the
+      // recording's at about 617 ms).
+      << "3000 screenshot " << at << "before.png\n" << Tap(3050, kEscape)
+      << "3067 dump " << at << "a.json\n3200 screenshot " << at << "paused.png\n"
+      << "4000 dump " << at << "b.json\n" << Tap(4600, kHold)
       << end << " dump " << at << "end.json\n" << end + 100 << " quit\n";
   const GameRun run = RunGame(folder / "watch", {"--fast", "--replay", file.string(), "--script",
                                              (folder / "watch.script").string()},
@@ -277,6 +288,8 @@ TEST(ReplayRun, APausedWindowReplayStandsStill) {
   const nlohmann::json a = ReadJson(folder / "a.json"), b = ReadJson(folder / "b.json");
   const nlohmann::json last = ReadJson(folder / "end.json");
   ASSERT_FALSE(a.is_discarded() || b.is_discarded() || last.is_discarded());
+  EXPECT_EQ(a["Player1"]["pieceY"], b["Player1"]["pieceY"]);
+  EXPECT_LT(b["Player1"]["pieceY"].get<int>(), 15) << "paused when the piece had landed";
   EXPECT_EQ(a["Replay"]["paused"], 1);
   EXPECT_EQ(a["Replay"]["frame"], b["Replay"]["frame"]);
   EXPECT_EQ(a["Player1"], b["Player1"]) << "the paused game moved";
