@@ -208,6 +208,10 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
   // fork, so memory is measured against a run that reads nothing.
   const GameRun empty = RunGame(folder / "play", {"--headless", "--replay", Write(folder, "empty", "").string()});
   ASSERT_EQ(empty.exitCode, 2);
+  // The player's own settings, which no playback may change.
+  const std::string own = "Width = 1280\nHeight = 720\nRepeatDelay = 150\n";
+  fs::create_directories(folder / "play" / "Plodix");
+  std::ofstream(folder / "play" / "Plodix" / "Settings.ini", std::ios::binary) << own;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(folder / "late.json");
@@ -231,6 +235,9 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
     EXPECT_FALSE(fs::exists(folder / "late.json")) << "ran on after the divergence";
   }
   EXPECT_FALSE(fs::exists(folder / "play" / "Plodix" / "Replays")) << "playback records nothing";
+  EXPECT_FALSE(fs::exists(folder / "play" / "Plodix" / "Records.json")) << "a solo game over counted";
+  std::ifstream in(folder / "play" / "Plodix" / "Settings.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), own);
   fs::remove_all(folder);
 }
 
@@ -298,6 +305,33 @@ TEST(ReplayRun, APausedWindowReplayStandsStill) {
       << "no pause title";
   EXPECT_EQ(last["Replay"]["frame"], held.frames.size());
   EXPECT_EQ(last["Replay"]["divergedAt"], -1) << "the replay went another way after the pause";
+
+  // Escape while paused leaves for the main menu; from there the player's
+  // own settings are in force again, and leaving the game-settings page
+  // saves nothing of the replay's.
+  const fs::path settings = folder / "menu" / "Plodix" / "Settings.ini";
+  fs::create_directories(settings.parent_path());
+  const std::string own = "Width = 1280\nHeight = 720\nFullScreen = 0\nRepeatDelay = 200\nHandling = 1\n";
+  std::ofstream(settings, std::ios::binary) << own;
+  constexpr int kDown = 208;
+  std::ofstream(folder / "menu.script")
+      << Tap(500, kEscape) << Tap(800, kEscape) << Tap(1500, kDown) << Tap(1800, kDown)
+      << Tap(2100, kReturn) << Tap(2500, kDown) << Tap(2800, kDown) << Tap(3100, kDown)
+      << Tap(3400, kReturn) << "3800 dump " << at << "page.json\n" << Tap(4000, kEscape)
+      << "4400 dump " << at << "left.json\n4500 quit\n";
+  ASSERT_EQ(RunGame(folder / "menu", {"--fast", "--replay", file.string(), "--script",
+                                      (folder / "menu.script").string()},
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"})
+                .exitCode,
+            0);
+  const nlohmann::json page = ReadJson(folder / "page.json"), left = ReadJson(folder / "left.json");
+  EXPECT_EQ(page["GameSettingsOpen"], 1) << "not on the game-settings page";
+  EXPECT_EQ(page["RepeatDelay"], 200);
+  EXPECT_EQ(page["Handling"], 1);
+  EXPECT_EQ(left["GameSettingsOpen"], 0);
+  std::ifstream in(settings, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), own) << "Settings.ini was rewritten";
+  EXPECT_FALSE(fs::exists(settings.parent_path() / "Records.json"));
   fs::remove_all(folder);
 }
 
