@@ -380,7 +380,7 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
     if (freeToAct()) {
       const bool resting = modern && !MoveFits(player, kMoveDown);
       bool turned = false;
-      if (CanRotate(player, clockwise)) {
+      if (CanRotate(player, clockwise) && (!modern || TurnStaysInGrid(clockwise, player))) {
         RotatePiece(clockwise, player);
         turned = true;
       } else if (modern) {
