@@ -247,6 +247,8 @@ void HardDrop(PlayerState& player) {
     ClearLines(player);
     UpdateScoreText(player);
     SpawnNextPiece(player);
+  } else {
+    UpdateScoreText(player);  // the drop's points count in the game it ended too
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/game_dump.h"
 #include "effects/draw_game.h"
 #include "effects/game_fixture.h"
+#include "effects/hud.h"
 #include "game/movement.h"
 #include "game/player.h"
 
@@ -194,6 +195,31 @@ TEST_F(GameScreenTest, HardDropScoresTwoPerRowAndLocksAtOnce) {
   // Held Up drops once per press.
   Next();
   EXPECT_EQ(Player1.pieceY, 2);
+}
+
+// The score under the well shows the drop's points also when that drop ends
+// the game.
+TEST_F(GameScreenTest, ScoreTextCountsTheHardDropThatTopsOut) {
+  for (int mode : {kModeSolo, kModeVersus}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    plat.keyboard.ReleaseAll();
+    StartPlaying(mode);
+    FallInterval1 = FallInterval2 = 1 << 30;
+    Player1.score = 1234;
+    UpdateScoreText(Player1);
+    PlaceI(Player1, kTopOutColumnA);
+    Player1.board[kTopOutColumnA][5].sprite = CellSprites[1];  // lands one row down
+    UpdateLandingRow(Player1);
+    ASSERT_EQ(Player1.landingRow, 3);
+    plat.keyboard.Press(kP1UpKey);
+    Next();
+    plat.keyboard.Release(kP1UpKey);
+    ASSERT_EQ(GameState, kStateFrozen);
+    EXPECT_EQ(Player1.score, 1236);
+    ASSERT_NE(Player1.scoreText, nullptr);
+    ASSERT_EQ(Player1.scoreText->runs.size(), 1u);
+    EXPECT_EQ(Player1.scoreText->runs.front().text, u"1236");
+  }
 }
 
 TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
