@@ -110,9 +110,11 @@ TEST_F(NetLobbyTest, AKeyThatTypesDoesNotAlsoMoveTheCursor) {
 // (the Escape that left a game, the hard drop, the confirm): it acts only
 // once let go and pressed again.
 TEST_F(NetLobbyTest, KeysHeldWhenAPageOpensActOnlyWhenPressedAgain) {
-  // Escape held from the game: the page stays until a fresh press.
+  // Escape held from the screen before: the page stays until a fresh press
+  // (the page after a game left with Escape is covered by the two-process
+  // run in tests/net).
   Hold({kEscape});
-  OpenOnlineSession();
+  OpenOnlineLobby();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(OnlineScreen(), 0) << i;
   Hold({});
   EXPECT_EQ(OnlineScreen(), 0);
