@@ -342,6 +342,11 @@ int GameScreen() {
   return 0;
 }
 
+void LeaveGameScreen() {
+  StopMusic();
+  RunActionFeedsLeaveGame();
+}
+
 bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
   const bool up = actions[GameAction::Up];
   const bool down = actions[GameAction::Down];
