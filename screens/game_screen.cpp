@@ -319,8 +319,7 @@ int GameScreen() {
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
   }
   if (HandlePlayerActions(Player1, frame.player[0])) {
-    StopMusic();
-    RunActionFeedsLeaveGame();
+    LeaveGameScreen();
     return 1;
   }
   if (exitChosen) {
@@ -329,8 +328,7 @@ int GameScreen() {
   }
   if (GameMode == kModeVersus) {
     if (HandlePlayerActions(Player2, frame.player[1])) {
-      StopMusic();
-      RunActionFeedsLeaveGame();
+      LeaveGameScreen();
       return 1;
     }
     if (exitChosen) {
