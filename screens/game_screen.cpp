@@ -325,8 +325,7 @@ int GameScreen() {
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
   }
   if (HandlePlayerActions(Player1, frame.player[0])) {
-    StopMusic();
-    RunActionFeedsLeaveGame();
+    LeaveGameScreen();
     return 1;
   }
   if (exitChosen) {
@@ -335,8 +334,7 @@ int GameScreen() {
   }
   if (GameMode == kModeVersus) {
     if (HandlePlayerActions(Player2, frame.player[1])) {
-      StopMusic();
-      RunActionFeedsLeaveGame();
+      LeaveGameScreen();
       return 1;
     }
     if (exitChosen) {
@@ -346,6 +344,11 @@ int GameScreen() {
   }
   DrawGame();
   return 0;
+}
+
+void LeaveGameScreen() {
+  StopMusic();
+  RunActionFeedsLeaveGame();
 }
 
 bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
