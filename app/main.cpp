@@ -175,6 +175,10 @@ int ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--join") {
       const char* v = value("--join");
       if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "plodix: --join needs an address (HOST or HOST:PORT)\n");
+        return 2;
+      }
       options->join = v;
     // --- end of online play ---
     } else {
@@ -182,6 +186,18 @@ int ParseOptions(int argc, char** argv, Options* options) {
       return 2;
     }
   }
+  // --- online play ---
+  if (options->host && !options->join.empty()) {
+    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
+    return 2;
+  }
+  // A replay's keys play both wells: they cannot stand for one side of a
+  // live game.
+  if (!options->replay.empty() && (options->host || !options->join.empty())) {
+    std::fprintf(stderr, "plodix: --replay does not go with --host or --join\n");
+    return 2;
+  }
+  // --- end of online play ---
   return -1;
 }
 
@@ -290,11 +306,6 @@ int main(int argc, char** argv) {
   }
   // --- online play ---
   const bool online = options.host || !options.join.empty();
-  if (options.host && !options.join.empty()) {
-    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
-    Shutdown();
-    return 2;
-  }
   if (online) {
     std::string error;
     const bool opened = options.host

@@ -13,6 +13,7 @@
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/player.h"
+#include "game/player_kind.h"
 #include "game/records.h"
 #include "media/media.h"
 #include "scene/scene.h"
@@ -180,6 +181,40 @@ void DrawSoloSummary() {
   if (place < 0) line(kSummaryRightX, "Not in the best ten", kSummaryHighlight);
 }
 
+// In versus, a well the computer plays carries its level in small letters
+// in the free strip above the wells: at the top left of the screen for the
+// first well, at the top right for the second, clear of the frames, the
+// garbage meters below it and the pause title between them.
+constexpr float kKindLabelScale = 0.25f;
+constexpr int kKindLabelMargin = 12;
+constexpr int kKindLabelY = 8;
+constexpr int kKindLabelAlpha = 220;
+
+std::u16string_view ComputerLabel(PlayerKind kind) {
+  switch (kind) {
+    case PlayerKind::kEasy:
+      return u"Computer: easy";
+    case PlayerKind::kNormal:
+      return u"Computer: normal";
+    case PlayerKind::kHard:
+      return u"Computer: hard";
+    default:
+      return {};
+  }
+}
+
+void DrawComputerLabels() {
+  if (!MainFont) return;
+  for (int side = 0; side < 2; ++side) {
+    const std::u16string_view label = ComputerLabel(PlayerKinds[side]);
+    if (label.empty()) continue;
+    const int x = side == 0 ? kKindLabelMargin
+                            : static_cast<int>(kScreenWidth) - kKindLabelMargin -
+                                  TextWidth(MainFont, label, kKindLabelScale);
+    DrawText(MainFont, x, kKindLabelY, label, kKindLabelScale, kKindLabelAlpha, -1, 0);
+  }
+}
+
 }  // namespace
 
 void DrawGame(bool held) {
@@ -189,6 +224,7 @@ void DrawGame(bool held) {
   if (versus) DrawWell(Player2);
   DrawTextObject(Player1.scoreText);
   if (versus) DrawTextObject(Player2.scoreText);
+  if (versus) DrawComputerLabels();
   DrawEffects();
   ReapFinishedEffects();
   if (GameMode == kModeSolo && MainFont) {
