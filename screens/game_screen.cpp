@@ -322,8 +322,7 @@ int GameScreen() {
   RunActionFeeds(NowMs(), frame);
   if (frame.leave) {
     LeaveGame();
-    StopMusic();
-    RunActionFeedsLeaveGame();
+    LeaveGameScreen();
     return 1;
   }
   if (frame.hold) {
