@@ -247,9 +247,12 @@ void Save() {
   }
   state.table = WithPending(base, &place);
   state.lastSoloPlace = place;
+  // A file that already holds the table (this game did not enter it) is
+  // left as it is, however it is laid out.
   const std::string text = SerializeRecords(state.table);
+  const bool unchanged = !bytes.empty() && text == SerializeRecords(base);
   std::string why;
-  if (text != bytes && !ReplaceFileAtomically(path, text, &why)) {
+  if (!unchanged && !ReplaceFileAtomically(path, text, &why)) {
     std::cerr << "plodix: the records could not be saved to " << path << ": " << why << '\n';
     state.saved = std::move(base);
     return;
