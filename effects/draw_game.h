@@ -11,4 +11,8 @@ namespace plodix {
 // Draws one whole frame of the game screen and renders it.
 void DrawGame();
 
+// Queues the end-of-game summary of a solo game (part of DrawGame at game
+// over): the game's figures left of the well, the best games right of it.
+void DrawSoloSummary();
+
 }  // namespace plodix

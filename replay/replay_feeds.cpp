@@ -201,4 +201,9 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   ++next_;
 }
 
+int RemoveStaleReplayTemporaries(const std::string& folder, fs::file_time_type before) {
+  if (folder.empty() && SettingsFolder.empty()) return 0;
+  return RemoveStaleTemporaries(ReplayFolder(folder), IsRecorderReplayName, before);
+}
+
 }  // namespace plodix

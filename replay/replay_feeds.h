@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "game/action_feed.h"
@@ -74,5 +75,12 @@ class ReplayPlayback : public ActionFeed {
   bool finished_ = false, leave_ = false, paused_ = false, menuLatch_ = false;
   std::int64_t divergedAt_ = -1;
 };
+
+// Removes the temporary files that a game killed while saving a replay left
+// in folder (empty: the recorder's own), of the recorder's names only and
+// last written before `before` (the start of this process). The number
+// removed.
+int RemoveStaleReplayTemporaries(const std::string& folder,
+                                 std::filesystem::file_time_type before);
 
 }  // namespace plodix
