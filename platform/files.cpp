@@ -151,8 +151,10 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   // A name of its own for every write, created exclusively: mkostemp opens
   // with O_CREAT | O_EXCL, which fails on any existing path, links included,
   // so nothing placed there beforehand is followed or overwritten, and two
-  // games saving at once never share a temporary file.
-  std::string temp = path + ".XXXXXX";
+  // games saving at once never share a temporary file. The ".tmp-" marker
+  // keeps the name apart from any file a player keeps beside it (a
+  // "Records.json.backup"), so stale temporaries can be told apart.
+  std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("no temporary file: ") + std::strerror(errno);
@@ -260,8 +262,9 @@ std::string FileOfReplacementTemporary(const std::string& fileName) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   };
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  // mkostemp's six letters or digits.
-  const bool posixForm = tail.size() == 6 && std::all_of(tail.begin(), tail.end(), isAlnum);
+  // "tmp-" and mkostemp's six letters or digits.
+  const bool posixForm = tail.size() == 10 && tail.compare(0, 4, "tmp-") == 0 &&
+                         std::all_of(tail.begin() + 4, tail.end(), isAlnum);
   // The process number and the tick count, both decimal.
   const std::size_t dash = tail.find('-');
   const bool windowsForm =

@@ -91,22 +91,23 @@ TEST(RecordsRun, TemporariesOfASaveKilledHalfwayAreRemovedAtStart) {
   };
   const auto old = now - std::chrono::hours(1);
   const Entry entries[] = {
-      {folder / "Records.json.a1B2c3", old, true},
+      {folder / "Records.json.tmp-a1B2c3", old, true},
       {folder / "Records.json.123-456789", old, true},             // the Windows form
-      {folder / "Records.json.Zz9Yy8", now + std::chrono::hours(1), false},  // a save running
+      {folder / "Records.json.tmp-Zz9Yy8", now + std::chrono::hours(1), false},  // a save running
       {folder / "Records.json.backup1", old, false},               // not the pattern
+      {folder / "Records.json.backup", old, false},  // a player's own copy, six letters
       {folder / "Settings.ini.a1B2c3", old, false},                // not this file's
-      {replays / "replay-20260101-120000.replay.AbCdEf", old, true},
-      {replays / "replay-20260101-120000-2.replay.x1y2z3", old, true},
-      {replays / "mine.replay.AbCdEf", old, false},
+      {replays / "replay-20260101-120000.replay.tmp-AbCdEf", old, true},
+      {replays / "replay-20260101-120000-2.replay.tmp-x1y2z3", old, true},
+      {replays / "mine.replay.tmp-AbCdEf", old, false},
   };
   for (const Entry& e : entries) {
     std::ofstream(e.path) << "{";
     fs::last_write_time(e.path, e.written);
   }
   // A link and a folder of the pattern are never touched.
-  fs::create_symlink(folder / "Records.json.backup1", folder / "Records.json.LnK123");
-  fs::create_directories(folder / "Records.json.dir123");
+  fs::create_symlink(folder / "Records.json.backup1", folder / "Records.json.tmp-LnK123");
+  fs::create_directories(folder / "Records.json.tmp-dir123");
   std::ofstream(dir / "quit.txt") << "100 quit\n";
 
   const std::string command = "cd '" + dir.string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
@@ -116,8 +117,8 @@ TEST(RecordsRun, TemporariesOfASaveKilledHalfwayAreRemovedAtStart) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "err.txt");
   for (const Entry& e : entries) EXPECT_EQ(fs::exists(e.path), !e.removed) << e.path;
-  EXPECT_TRUE(fs::is_symlink(folder / "Records.json.LnK123"));
-  EXPECT_TRUE(fs::is_directory(folder / "Records.json.dir123"));
+  EXPECT_TRUE(fs::is_symlink(folder / "Records.json.tmp-LnK123"));
+  EXPECT_TRUE(fs::is_directory(folder / "Records.json.tmp-dir123"));
   fs::remove_all(dir);
 }
 
