@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,6 +205,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::filesystem::file_time_type::clock::now();
   CatchCloseSignals();
   using namespace plodix;
   Options options;
@@ -279,6 +281,11 @@ int main(int argc, char** argv) {
     Shutdown();
     return 1;
   }
+
+  // Temporary files of earlier runs killed while saving go; a save that
+  // another game is making at this moment is left alone.
+  RemoveStaleRecordsTemporaries(started);
+  RemoveStaleReplayTemporaries("", started);
 
   PlayerKinds = {options.kinds[0], options.kinds[1]};
   SetVersusOpponent(options.kinds[1]);

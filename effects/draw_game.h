@@ -12,4 +12,8 @@ namespace plodix {
 // stands still for a paused replay, and the pause title is shown.
 void DrawGame(bool held = false);
 
+// Queues the end-of-game summary of a solo game (part of DrawGame at game
+// over): the game's figures left of the well, the best games right of it.
+void DrawSoloSummary();
+
 }  // namespace plodix

@@ -245,4 +245,9 @@ void ReplayPlayback::OnLeaveGame() {
   }
 }
 
+int RemoveStaleReplayTemporaries(const std::string& folder, fs::file_time_type before) {
+  if (folder.empty() && SettingsFolder.empty()) return 0;
+  return RemoveStaleTemporaries(ReplayFolder(folder), IsRecorderReplayName, before);
+}
+
 }  // namespace plodix

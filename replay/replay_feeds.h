@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "game/action_feed.h"
@@ -96,5 +97,12 @@ class ReplayPlayback : public ActionFeed {
   bool settingsApplied_ = false;
   int ownRepeatDelay_ = 0, ownRepeatInterval_ = 0, ownHandling_ = 0;
 };
+
+// Removes the temporary files that a game killed while saving a replay left
+// in folder (empty: the recorder's own), of the recorder's names only and
+// last written before `before` (the start of this process). The number
+// removed.
+int RemoveStaleReplayTemporaries(const std::string& folder,
+                                 std::filesystem::file_time_type before);
 
 }  // namespace plodix
