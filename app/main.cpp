@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "ai/computer_player.h"
 #include "app/app.h"
+#include "app/dump.h"
 #include "app/script.h"
 #include "game/player.h"
 #include "game/player_kind.h"
@@ -174,6 +176,10 @@ int ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--join") {
       const char* v = value("--join");
       if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "plodix: --join needs an address (HOST or HOST:PORT)\n");
+        return 2;
+      }
       options->join = v;
     // --- end of online play ---
     } else {
@@ -181,12 +187,25 @@ int ParseOptions(int argc, char** argv, Options* options) {
       return 2;
     }
   }
+  // --- online play ---
+  if (options->host && !options->join.empty()) {
+    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
+    return 2;
+  }
+  // A replay's keys play both wells: they cannot stand for one side of a
+  // live game.
+  if (!options->replay.empty() && (options->host || !options->join.empty())) {
+    std::fprintf(stderr, "plodix: --replay does not go with --host or --join\n");
+    return 2;
+  }
+  // --- end of online play ---
   return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::filesystem::file_time_type::clock::now();
   CatchCloseSignals();
   using namespace plodix;
   Options options;
@@ -216,7 +235,7 @@ int main(int argc, char** argv) {
     }
     if (replay.gameVersion != PLODIX_VERSION) {
       std::fprintf(stderr, "plodix: %s: not a readable replay: recorded by version %s, this is %s\n",
-                   options.replay.c_str(), replay.gameVersion.c_str(), PLODIX_VERSION);
+                   options.replay.c_str(), PrintableText(replay.gameVersion).c_str(), PLODIX_VERSION);
       return 2;
     }
     playback = std::make_unique<ReplayPlayback>(std::move(replay), !options.sdl.headless);
@@ -263,6 +282,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Temporary files of earlier runs killed while saving go; a save that
+  // another game is making at this moment is left alone.
+  RemoveStaleRecordsTemporaries(started);
+  RemoveStaleReplayTemporaries("", started);
+
   PlayerKinds = {options.kinds[0], options.kinds[1]};
   SetVersusOpponent(options.kinds[1]);
   ReplayRecorder recorder(PLODIX_VERSION);
@@ -274,6 +298,13 @@ int main(int argc, char** argv) {
     // A game played back is not a new game: it enters no records.
     SetRecordsEnabled(false);
     playback->ApplySettings();
+    playback->DriveClock(&clock);
+    AddDumpSection([replay = playback.get()](nlohmann::json& dump) {
+      dump["Replay"] = {{"frame", replay->nextFrame()},
+                        {"frames", replay->frameCount()},
+                        {"paused", replay->paused() ? 1 : 0},
+                        {"divergedAt", replay->divergedAt()}};
+    });
     clock.now = playback->startMs();
     AppState = kAppGame;
     NewGame();
@@ -282,11 +313,6 @@ int main(int argc, char** argv) {
   }
   // --- online play ---
   const bool online = options.host || !options.join.empty();
-  if (options.host && !options.join.empty()) {
-    std::fprintf(stderr, "plodix: --host and --join do not go together\n");
-    Shutdown();
-    return 2;
-  }
   if (online) {
     std::string error;
     const bool opened = options.host
@@ -311,6 +337,7 @@ int main(int argc, char** argv) {
 
   bool outputsOk = true;
   int exitCode = 0;
+  const bool headlessPlayback = playback && options.sdl.headless;
   for (std::int64_t frame = 0;; ++frame) {
     if (runner) runner->BeforeFrame(frame);
     if (playback) clock.now = playback->NextClock();
@@ -318,17 +345,14 @@ int main(int argc, char** argv) {
     if (g_closeSignal) RequestClose();
     const FrameResult result = RunFrame();
     if (result == FrameResult::kExited) break;
-    if (playback && options.sdl.headless && playback->finished()) {
+    // Headless playback ends with the replay, however it ends: its last
+    // frame played, its game left (a menu entry), or the first frame found
+    // different (nothing after it can match again).
+    if (headlessPlayback &&
+        (playback->finished() || playback->gameLeft() || playback->divergedAt() >= 0)) {
       if (runner) outputsOk = runner->AfterFrame() && outputsOk;
-      if (playback->divergedAt() >= 0) {
-        std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
-                     options.replay.c_str(), static_cast<long long>(playback->divergedAt()),
-                     playback->frameCount());
-        exitCode = 3;
-      }
       break;
     }
-    if (playback && playback->leaveAsked()) break;
     if (runner) {
       outputsOk = runner->AfterFrame() && outputsOk;
       // Without a window to close, a headless script run ends with its
@@ -351,8 +375,18 @@ int main(int argc, char** argv) {
     // --- end of online play ---
   }
 
+  // Once a headless playback went another way, that is its answer, whatever
+  // ended the run ("Exit", a script's end, a close request). Taken before
+  // Shutdown, whose leaving of a game still running is the run's end, not
+  // the replay's.
+  const std::int64_t divergedAt = headlessPlayback ? playback->divergedAt() : -1;
   Shutdown();
   RemoveActionFeed(&recorder);
+  if (divergedAt >= 0) {
+    std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
+                 options.replay.c_str(), static_cast<long long>(divergedAt), playback->frameCount());
+    exitCode = 3;
+  }
   if (exitCode != 0) return exitCode;
   if (onlineExit > 0 && outputsOk) return onlineExit;
   return outputsOk ? 0 : 1;

@@ -1,9 +1,12 @@
 #include "app/screen_dump.h"
 
+#include "app/app.h"
 #include "app/dump.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "screens/game_settings.h"
 #include "screens/main_menu.h"
+#include "screens/net_lobby.h"
 #include "screens/options.h"
 #include "screens/title.h"
 
@@ -24,6 +27,8 @@ void AddScreenDumpSection() {
     dump["RepeatDelay"] = Prefs.repeatDelay;
     dump["RepeatInterval"] = Prefs.repeatInterval;
     dump["Handling"] = Prefs.handling;
+    dump["MusicPlaying"] = MusicPlaying() ? 1 : 0;
+    if (AppState == kAppOnline) dump["OnlineAddress"] = OnlineAddressText();
   });
 }
 

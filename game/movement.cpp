@@ -140,19 +140,28 @@ Turned TurnedPiece(int clockwise, const PlayerState& player) {
   return t;
 }
 
-// Whether a piece of these cells at this pivot lies inside the side walls,
-// above the floor and on free cells (cells above the grid count as free).
+// Whether a piece of these cells at this pivot lies inside the well (the
+// hidden top rows included, nothing above them), above the floor and on free
+// cells. A cell above the grid would have nowhere to go when the piece locks.
 bool ShapeFits(const PlayerState& player, const PieceShape& cells, int pieceX, int pieceY) {
   for (int i = 0; i < 4; ++i) {
     const int c = pieceX + cells.x[i];
     const int r = pieceY + cells.y[i];
-    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
-    if (r >= 0 && Occupied(player, c, r)) return false;
+    if (c < 0 || c >= kWellColumns || r < 0 || r > kFloorRow) return false;
+    if (Occupied(player, c, r)) return false;
   }
   return true;
 }
 
 }  // namespace
+
+bool TurnStaysInGrid(int clockwise, const PlayerState& player) {
+  const Turned t = TurnedPiece(clockwise, player);
+  for (int i = 0; i < 4; ++i) {
+    if (player.pieceY + t.cells.y[i] < 0) return false;
+  }
+  return true;
+}
 
 void RotatePiece(int clockwise, PlayerState& player) {
   const Turned t = TurnedPiece(clockwise, player);

@@ -32,6 +32,12 @@ bool CanRotate(PlayerState& player, int clockwise);
 // first). The direction comes first.
 void RotatePiece(int clockwise, PlayerState& player);
 
+// Whether the turn RotatePiece would make keeps every cell in the grid: a
+// piece that was stepped up can hold cells in row 0, and turning it as
+// designed would lift one above the grid, where it is lost at the lock.
+// Modern handling takes such a turn only through TurnWithKicks.
+bool TurnStaysInGrid(int clockwise, const PlayerState& player);
+
 // CanMove without the sound: whether the piece fits one cell further in the
 // direction.
 bool MoveFits(const PlayerState& player, int direction);
@@ -41,8 +47,8 @@ bool MoveFits(const PlayerState& player, int direction);
 // column left, one column right, one row up and one column left, one row up
 // and one column right, and for the I also two columns left, two columns
 // right, in this order. The first position whose cells all lie inside the
-// well, above the floor and on free cells is taken. False, and nothing
-// changed, when none fits. No sound.
+// well (no cell above its top row), above the floor and on free cells is
+// taken. False, and nothing changed, when none fits. No sound.
 bool TurnWithKicks(int clockwise, PlayerState& player);
 
 }  // namespace plodix

@@ -43,8 +43,16 @@ void ApplyVolumes(int musicPercent, int effectsPercent) {
   for (const auto& effect : effects) SetSoundVolume(effect.sound, scaled(effect.own, effectsPercent));
 }
 
-void StartMusic() { LoopSound(SoundKvadex); }
+void StartMusic() {
+  LoopSound(SoundKvadex);
+  TheMedia.musicPlaying = true;
+}
 
-void StopMusic() { StopSound(SoundKvadex); }
+void StopMusic() {
+  StopSound(SoundKvadex);
+  TheMedia.musicPlaying = false;
+}
+
+bool MusicPlaying() { return TheMedia.musicPlaying; }
 
 }  // namespace plodix

@@ -59,6 +59,7 @@ struct MediaData {
   SoundId soundReady = 0;
   SoundId soundStick = 0;
   SoundId soundKvadex = 0;
+  bool musicPlaying = false;  // between StartMusic and StopMusic
 };
 
 extern MediaData TheMedia;
@@ -120,5 +121,7 @@ void ApplyVolumes(int musicPercent, int effectsPercent);
 // The music (SoundKvadex) in a loop, and its end.
 void StartMusic();
 void StopMusic();
+// The music was started and not stopped since (the state dump shows it).
+bool MusicPlaying();
 
 }  // namespace plodix

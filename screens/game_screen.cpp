@@ -125,15 +125,19 @@ void PauseGame() {
 }
 
 // The effects go on from where they stood, and so do the gravity timers: each
-// well's piece gets the rest of the fall period it had when the pause began.
+// well's piece gets the rest of the fall period it had when the pause began,
+// a resting piece the rest of its lock delay, and a sideways key held through
+// the pause the rest of its repeat wait.
 void ResumeGame() {
   ResumeEffects();
   const std::int64_t paused = NowMs() - pausedAt;
   if (paused > 0) {
     LastFall1 += paused;
     LastFall2 += paused;
-    Player1.lockTimerAt += paused;  // and a resting piece the rest of its lock delay
-    Player2.lockTimerAt += paused;
+    for (PlayerState* player : {&Player1, &Player2}) {
+      player->lockTimerAt += paused;
+      player->repeatAt += static_cast<double>(paused);
+    }
   }
   GameState = kStatePlaying;
 }
@@ -243,6 +247,8 @@ void HardDrop(PlayerState& player) {
     ClearLines(player);
     UpdateScoreText(player);
     SpawnNextPiece(player);
+  } else {
+    UpdateScoreText(player);  // the drop's points count in the game it ended too
   }
 }
 
@@ -318,14 +324,24 @@ int GameScreen() {
   exitChosen = false;
   FrameActions frame = ReadFrameActions();
   RunActionFeeds(NowMs(), frame);
+  if (frame.leave) {
+    LeaveGame();
+    LeaveGameScreen();
+    return 1;
+  }
+  if (frame.hold) {
+    // The effects still draw; their numbers come from the cosmetic source,
+    // so the rules' source stays as it was. A held frame is no step.
+    DrawGame(true);
+    return 0;
+  }
   if (GameState != kStatePaused) ++TheMatch.frame;
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
   }
   if (HandlePlayerActions(Player1, frame.player[0])) {
-    StopMusic();
-    RunActionFeedsLeaveGame();
+    LeaveGameScreen();
     return 1;
   }
   if (exitChosen) {
@@ -334,8 +350,7 @@ int GameScreen() {
   }
   if (GameMode == kModeVersus) {
     if (HandlePlayerActions(Player2, frame.player[1])) {
-      StopMusic();
-      RunActionFeedsLeaveGame();
+      LeaveGameScreen();
       return 1;
     }
     if (exitChosen) {
@@ -345,6 +360,11 @@ int GameScreen() {
   }
   DrawGame();
   return 0;
+}
+
+void LeaveGameScreen() {
+  StopMusic();
+  RunActionFeedsLeaveGame();
 }
 
 bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
@@ -385,7 +405,7 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
     if (freeToAct()) {
       const bool resting = modern && !MoveFits(player, kMoveDown);
       bool turned = false;
-      if (CanRotate(player, clockwise)) {
+      if (CanRotate(player, clockwise) && (!modern || TurnStaysInGrid(clockwise, player))) {
         RotatePiece(clockwise, player);
         turned = true;
       } else if (modern) {

@@ -24,6 +24,10 @@ int GameScreen();
 FrameActions ReadFrameActions();
 // Applies one player's actions for this frame; true on "Main menu".
 bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions);
+// The game screen gives way to another ("Main menu", or an online session
+// ending or its game being over): the music stops and the feeds hear that
+// the game was left (a replay being recorded is saved now).
+void LeaveGameScreen();
 
 // Start-up state of the screen's own variables (no exit chosen, no pause).
 void ResetGameScreen();

@@ -87,6 +87,9 @@ void BuildMenuDescription() {
 
 int MainMenuScreen() {
   if (!MenuDescription) BuildMenuDescription();
+  // The menu list's highlight is shared with the other screens' lists (the
+  // online lobby's among them): the entry shown is always the cursor's.
+  if (MenuSelection != MainMenuIndex) SelectMenuEntry(MainMenuIndex, false);
   // What is queued below shows with the next frame's render.
   RenderScene();
   DrawTextObject(MenuDescription);

@@ -7,6 +7,7 @@
 #include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "input/actions.h"
+#include "input/settings.h"
 #include "media/media.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -32,6 +33,9 @@ struct LobbyState {
   ActionRecord before{};
   int padBefore = 0;
   bool confirmLatched = true;
+  // The screen was just opened from another one: what is held then was
+  // pressed there, and counts here only once let go and pressed again.
+  bool fresh = true;
   std::string error;
 };
 
@@ -70,19 +74,49 @@ char TypedChar(int code) {
 
 bool Pressed(const ActionRecord& now, GameAction a) { return now[a] && !L().before[a]; }
 
+// Every key held now counts as seen: only a later press acts.
+void LatchKeys() {
+  for (int code = 0; code < 256; ++code) L().keysBefore[code] = Plat().keyboard->KeyDown(code);
+}
+
+bool TypingKey(std::int64_t code) {
+  return code == kKeyBackspace || (code >= 0 && code <= 255 && TypedChar(static_cast<int>(code)));
+}
+
+// On the address page a key that types (or erases) only types: the menu
+// moves it is also bound to (";" is player 1's Right and types ":") come
+// only from the other keys bound to them and the pad's d-pad.
+void DropTypingKeyMoves(ActionRecord& actions, int padButtons) {
+  const Keyboard& keyboard = *Plat().keyboard;
+  constexpr struct {
+    GameAction action;
+    int p1, p2;
+    std::int32_t pad;
+  } kMoves[] = {{GameAction::Up, kP1Up, kP2Up, kPadDpadUp},
+                {GameAction::Down, kP1Down, kP2Down, kPadDpadDown},
+                {GameAction::Left, kP1Left, kP2Left, kPadDpadLeft},
+                {GameAction::Right, kP1Right, kP2Right, kPadDpadRight}};
+  for (const auto& move : kMoves) {
+    if (!actions[move.action] || (padButtons & move.pad)) continue;
+    bool held = false;
+    for (const int binding : {move.p1, move.p2}) {
+      const std::int64_t code = KeyBindings[binding];
+      held |= code >= 0 && code <= 255 && !TypingKey(code) && keyboard.KeyDown(static_cast<int>(code));
+    }
+    if (!held) actions[move.action] = 0;
+  }
+}
+
 void EditAddress(const ActionRecord& actions) {
   LobbyState& s = L();
   const Keyboard& keyboard = *Plat().keyboard;
   for (int code = 0; code < 256; ++code) {
-    const bool down = keyboard.KeyDown(code);
-    if (down && !s.keysBefore[code]) {
-      if (code == kKeyBackspace && s.cursor > 0) {
-        s.address.erase(--s.cursor, 1);
-      } else if (const char c = TypedChar(code); c && s.address.size() < kMaxAddress) {
-        s.address.insert(s.cursor++, 1, c);
-      }
+    if (!keyboard.KeyDown(code) || s.keysBefore[code]) continue;
+    if (code == kKeyBackspace && s.cursor > 0) {
+      s.address.erase(--s.cursor, 1);
+    } else if (const char c = TypedChar(code); c && s.address.size() < kMaxAddress) {
+      s.address.insert(s.cursor++, 1, c);
     }
-    s.keysBefore[code] = down;
   }
   // Up and down turn the character under the cursor; left and right move.
   if (Pressed(actions, GameAction::Left) && s.cursor > 0) --s.cursor;
@@ -124,11 +158,13 @@ void GoTo(Page page) {
 void OpenOnlineLobby() {
   GoTo(Page::kLobby);
   L().confirmLatched = true;
+  L().fresh = true;
 }
 
 void OpenOnlineSession() {
   GoTo(Page::kSession);
   L().confirmLatched = true;
+  L().fresh = true;
 }
 
 const std::string& OnlineAddressText() { return L().address; }
@@ -136,9 +172,18 @@ const std::string& OnlineAddressText() { return L().address; }
 int OnlineScreen() {
   LobbyState& s = L();
   RenderScene();
-  const ActionRecord actions = ReadActions(nullptr);
+  ActionRecord actions = ReadActions(nullptr);
   PadState pad;
   const int padButtons = Plat().pads->Read(0, &pad) ? pad.buttons : 0;
+  if (s.page == Page::kAddress) DropTypingKeyMoves(actions, padButtons);
+  if (s.fresh) {
+    // Held keys and buttons are taken as already seen (a held Escape from
+    // the game must not also leave the page that follows it).
+    s.fresh = false;
+    s.before = actions;
+    s.padBefore = padButtons;
+    LatchKeys();
+  }
   const bool escape = Plat().keyboard->KeyDown(kKeyEscape) && !s.keysBefore[kKeyEscape];
   const bool padBack = (padButtons & kPadBack) && !(s.padBefore & kPadBack);
   const bool back = escape || padBack;
@@ -220,7 +265,7 @@ int OnlineScreen() {
   s.confirmLatched = actions[GameAction::Menu] != 0;
   s.before = actions;
   s.padBefore = padButtons;
-  s.keysBefore[kKeyEscape] = Plat().keyboard->KeyDown(kKeyEscape);
+  LatchKeys();
   if (result == 1) {
     ConfirmLatch = 1;
     FreeTextObject(s.info);

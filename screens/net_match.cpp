@@ -203,7 +203,9 @@ OnlineSteer OnlinePump(bool inGame) {
   s.Update(RealMs());
   if (s.phase() == net::Session::Phase::kEnded) {
     if (o->endMessage.empty()) o->endMessage = s.EndMessage();
-    return inGame ? OnlineSteer::kOnlineScreen : OnlineSteer::kStay;
+    if (!inGame) return OnlineSteer::kStay;
+    LeaveGameScreen();
+    return OnlineSteer::kOnlineScreen;
   }
   if (net::Lockstep* lockstep = s.lockstep();
       lockstep && o->gameOverSeen && lockstep->BothSawEnd() &&
@@ -226,7 +228,10 @@ OnlineSteer OnlinePump(bool inGame) {
     NewGame();
     return OnlineSteer::kGame;
   }
-  if (inGame && s.phase() == net::Session::Phase::kAfterGame) return OnlineSteer::kOnlineScreen;
+  if (inGame && s.phase() == net::Session::Phase::kAfterGame) {
+    LeaveGameScreen();
+    return OnlineSteer::kOnlineScreen;
+  }
   return OnlineSteer::kStay;
 }
 

@@ -33,7 +33,7 @@ enum class OnlineSteer { kStay, kGame, kOnlineScreen };
 // game both sides agreed on (NewGame) and notes how the last frame ended.
 // kGame: a game was just set up; kOnlineScreen: the running game is over
 // for this session (ended, left or out of sync) and the online screen takes
-// over.
+// over, the game screen already left (LeaveGameScreen).
 OnlineSteer OnlinePump(bool inGame);
 // May the game screen run this pass? Only when both players' actions for
 // the next frame are known (true when no session runs).

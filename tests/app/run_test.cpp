@@ -236,6 +236,13 @@ TEST_F(GameRun, OptionsHelpVersionAndMistakes) {
   EXPECT_EQ(Shell(Game("--seed x12")), 2);
   EXPECT_EQ(Shell(Game("--script")), 2);
   EXPECT_EQ(Shell(Game("--headless --script missing.txt")), 2);
+  // Online play: an empty address, both roles at once, and a replay's keys
+  // standing in for one side of a live game are refused before anything runs.
+  for (const char* online : {"--join ''", "--host --join 127.0.0.1", "--replay x.replay --host 0",
+                             "--join 127.0.0.1 --replay x.replay"}) {
+    EXPECT_EQ(Shell(Game(std::string("--headless ") + online)), 2) << online;
+    EXPECT_NE(ReadFile(dir / "err.txt").find("plodix: --"), std::string::npos) << online;
+  }
   for (const char* computer : {"3:hard", "1:human", "1:online", "2:", "hard", "1-hard", "1:hardest"}) {
     EXPECT_EQ(Shell(Game(std::string("--computer '") + computer + "'")), 2) << computer;
   }

@@ -1,6 +1,8 @@
 // Moves, turns and the landing row of a falling piece.
 #include "game/movement.h"
 
+#include <random>
+
 #include "rules_fixture.h"
 
 namespace plodix {
@@ -169,6 +171,76 @@ TEST_F(RulesTest, JLTTurnThroughFourOrientationsByButton) {
   Place(Player1, kPieceT, 4, 10);
   RotatePiece(1, Player1);
   EXPECT_EQ(PieceCells(Player1), (Cells{{4, 9}, {4, 10}, {4, 11}, {5, 10}}));
+}
+
+// Modern handling's step-aside turns: every cell of the position taken stays
+// in the grid, on free cells, so nothing is lost when the piece locks.
+TEST_F(RulesTest, StepAsideTurnKeepsEveryCellInTheWell) {
+  // Column 1 filled on rows 3-22, a lying I over columns 0-3 of row 2: the
+  // upright I is refused at column 1, one row up would lift a cell above the
+  // grid, so it stands in column 0 instead.
+  for (int row = 3; row <= kFloorRow; ++row) Block(Player1, 1, row);
+  Place(Player1, kPieceI, 1, 2);
+  RotatePiece(1, Player1);
+  ASSERT_EQ(PieceCells(Player1), (Cells{{0, 2}, {1, 2}, {2, 2}, {3, 2}}));
+  ASSERT_FALSE(CanRotate(Player1, 1));
+  ASSERT_TRUE(TurnWithKicks(1, Player1));
+  EXPECT_EQ(PieceCells(Player1), (Cells{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+  // Stepped up to row 1, the lying I would stand with a cell in row -1: the
+  // designed turn is not taken under modern handling, a step aside is.
+  SetUp();
+  Place(Player1, kPieceI, 4, 1);
+  RotatePiece(1, Player1);
+  EXPECT_TRUE(CanRotate(Player1, 1));
+  EXPECT_FALSE(TurnStaysInGrid(1, Player1));
+  Place(Player1, kPieceI, 4, 2);
+  RotatePiece(1, Player1);
+  EXPECT_TRUE(TurnStaysInGrid(1, Player1));
+
+  // Seeded random wells, pieces and turns near the top and everywhere: a
+  // turn taken never leaves a cell outside the well or on a settled cell,
+  // and a turn refused changes nothing.
+  std::mt19937 random(20261217);
+  int steppedAside = 0, nearTheTop = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    SetUp();
+    const int top = static_cast<int>(random() % kGridRows);
+    const int fill = 30 + static_cast<int>(random() % 50);
+    for (int row = top; row <= kFloorRow; ++row) {
+      for (int col = 0; col < kWellColumns; ++col) {
+        if (random() % 100 < fill) Block(Player1, col, row);
+      }
+    }
+    const int id = static_cast<int>(random() % kPieceO);  // the O never turns
+    Place(Player1, id, static_cast<int>(random() % kWellColumns),
+          static_cast<int>(random() % (trial % 2 ? 6 : kGridRows)));
+    for (int turns = static_cast<int>(random() % 4); turns > 0; --turns) RotatePiece(1, Player1);
+    // The falling piece lies on free cells inside the well.
+    const Cells piece = PieceCells(Player1);
+    if (piece.front().first < 0 || piece.back().first >= kWellColumns) continue;
+    bool inside = true;
+    for (const auto& [col, row] : piece) inside = inside && row >= 0 && row <= kFloorRow;
+    if (!inside) continue;
+    for (const auto& [col, row] : piece) Player1.board[col][row].code = kCellEmpty;
+    const int clockwise = static_cast<int>(random() % 2);
+    const Cells before = PieceCells(Player1);
+    if (CanRotate(Player1, clockwise) && TurnStaysInGrid(clockwise, Player1)) continue;
+    if (!TurnWithKicks(clockwise, Player1)) {
+      EXPECT_EQ(PieceCells(Player1), before) << "trial " << trial;
+      continue;
+    }
+    ++steppedAside;
+    for (const auto& [col, row] : PieceCells(Player1)) {
+      nearTheTop += row == 0;
+      ASSERT_TRUE(col >= 0 && col < kWellColumns && row >= 0 && row <= kFloorRow)
+          << "trial " << trial << ": cell (" << col << ", " << row << ")";
+      ASSERT_EQ(Player1.board[col][row].code, kCellEmpty) << "trial " << trial;
+    }
+  }
+  // The table reaches the cases that matter: turns stepping aside, some of
+  // them at the top row.
+  EXPECT_GT(steppedAside, 1000);
+  EXPECT_GT(nearTheTop, 50);
 }
 
 }  // namespace

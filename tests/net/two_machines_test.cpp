@@ -1,9 +1,11 @@
-// A real online game: two processes of the game, host and joiner, headless
-// on 127.0.0.1, each driven by a script of hard drops until both wells top
-// out. Both must end with the same final state and no session error. The
-// host listens on a free port it reports; every wait is bounded. The runs
-// keep the display rate (no --fast): a side waiting for the other then
-// spends its script's time at the real pace rather than racing through it.
+// Real online games: two processes of the game, host and joiner, headless
+// on 127.0.0.1, each driven by a script: hard drops until both wells top out
+// (both must end with the same final state and no session error), or a game
+// one side leaves midway. The host listens on a free port it reports; every
+// wait is bounded. The runs keep the display rate (no --fast): a side
+// waiting for the other then spends its script's time at the real pace
+// rather than racing through it. Also the online screens of one machine,
+// reached from the main menu, through a scripted run.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,32 +31,56 @@ std::string Script() {
   return s.str();
 }
 
-TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
-  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
-  const fs::path dir = fs::temp_directory_path() / ("plodix_net_" + std::to_string(getpid()));
-  fs::remove_all(dir);
+struct PairRun {
+  fs::path dir;
+  int hosted = -1, joined = -1;  // the processes' wait statuses
+};
+
+// Runs the host (port 0, seed 5) and a joiner, each headless with its own
+// script, settings folder and stderr under a folder of the test's own.
+PairRun RunPair(const std::string& name, const std::string& hostScript,
+                const std::string& joinScript) {
+  PairRun run;
+  run.dir = fs::temp_directory_path() / ("plodix_net_" + name + "_" + std::to_string(getpid()));
+  fs::remove_all(run.dir);
   for (const char* side : {"host", "join"}) {
-    fs::create_directories(dir / side);
-    std::ofstream(dir / side / "game.script") << Script();
+    fs::create_directories(run.dir / side);
+    std::ofstream(run.dir / side / "game.script") << (side[0] == 'h' ? hostScript : joinScript);
   }
   auto command = [&](const char* side, const std::string& args) {
-    return "cd '" + (dir / side).string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
-           (dir / side).string() + "' SDL_AUDIODRIVER=dummy timeout 150 '" + kGame +
+    return "cd '" + (run.dir / side).string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
+           (run.dir / side).string() + "' SDL_AUDIODRIVER=dummy timeout 150 '" + kGame +
            "' --headless --script game.script " + args + " 2>err.txt";
   };
   FILE* host = popen(command("host", "--host 0 --seed 5").c_str(), "r");
-  ASSERT_NE(host, nullptr);
+  if (!host) return run;
   char line[128] = {};
   int port = 0;
   if (std::fgets(line, sizeof line, host)) std::sscanf(line, "plodix: hosting on port %d", &port);
-  ASSERT_GT(port, 0) << line;
-  const int joined =
-      std::system(command("join", "--join 127.0.0.1:" + std::to_string(port)).c_str());
+  if (port > 0) {
+    run.joined = std::system(command("join", "--join 127.0.0.1:" + std::to_string(port)).c_str());
+  }
   while (std::fgets(line, sizeof line, host)) {
   }
-  const int hosted = pclose(host);
-  EXPECT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joined;
-  EXPECT_TRUE(WIFEXITED(hosted) && WEXITSTATUS(hosted) == 0) << hosted;
+  run.hosted = pclose(host);
+  return run;
+}
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+nlohmann::json ReadJson(const fs::path& path) {
+  nlohmann::json j;
+  std::ifstream in(path);
+  if (in) j = nlohmann::json::parse(in, nullptr, false);
+  return j;
+}
+
+TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  const PairRun run = RunPair("same", Script(), Script());
+  const fs::path& dir = run.dir;
+  EXPECT_TRUE(ExitedWith(run.joined, 0)) << run.joined;
+  EXPECT_TRUE(ExitedWith(run.hosted, 0)) << run.hosted;
 
   nlohmann::json h, j;
   std::ifstream(dir / "host" / "final.json") >> h;
@@ -72,6 +99,97 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
     EXPECT_EQ(message.find("Out of sync"), std::string::npos) << message;
     EXPECT_EQ(message.find("bad message"), std::string::npos) << message;
   }
+  fs::remove_all(dir);
+}
+
+// The replays a side saved, and when.
+std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
+  std::vector<fs::file_time_type> times;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(side / "Plodix" / "Replays", ec)) {
+    if (entry.path().extension() == ".replay") times.push_back(entry.last_write_time());
+  }
+  return times;
+}
+
+// The joiner leaves mid-game with Escape and keeps it held. On both sides
+// the online screen takes over without the music ("You left" there,
+// "Opponent left" on the host), the held Escape does not also leave that
+// page, the game's replay is written then (not when the program ends), and
+// the main menu that follows is silent with its highlight on its cursor.
+TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesTheReplay) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  const std::string after =
+      "7400 dump left.json\n7700 key down 28\n7750 key up 28\n8200 dump menu.json\n9000 quit\n";
+  const PairRun run = RunPair("leave", "5800 dump playing.json\n" + after,
+                              "5800 dump playing.json\n6000 key down 1\n7500 key up 1\n" + after);
+  EXPECT_TRUE(ExitedWith(run.joined, 0)) << run.joined;
+  EXPECT_TRUE(ExitedWith(run.hosted, 0)) << run.hosted;
+  for (const char* side : {"host", "join"}) {
+    SCOPED_TRACE(side);
+    const fs::path dir = run.dir / side;
+    const nlohmann::json playing = ReadJson(dir / "playing.json");
+    ASSERT_EQ(playing["AppState"], 2) << "the game was not under way yet";
+    ASSERT_EQ(playing["GameState"], 0);
+    EXPECT_EQ(playing["MusicPlaying"], 1);
+    const nlohmann::json left = ReadJson(dir / "left.json");
+    EXPECT_EQ(left["AppState"], 5);
+    EXPECT_EQ(left.value(nlohmann::json::json_pointer("/Online/message"), std::string()),
+              side[0] == 'h' ? "Opponent left" : "You left");
+    EXPECT_EQ(left["MusicPlaying"], 0);
+    const std::vector<fs::file_time_type> replays = ReplayTimes(dir);
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_LE(replays[0], fs::last_write_time(dir / "left.json")) << "saved only later";
+    const nlohmann::json menu = ReadJson(dir / "menu.json");
+    EXPECT_EQ(menu["AppState"], 1);
+    EXPECT_EQ(menu["MusicPlaying"], 0);
+    EXPECT_EQ(menu["MenuSelection"], menu["MainMenuIndex"]);
+  }
+  fs::remove_all(run.dir);
+}
+
+// One machine, no network: the online lobby reached from the main menu, an
+// address typed with ";" between characters, and "Back" to the main menu,
+// whose highlight must be the entry its cursor (and Return) is on.
+TEST(OnlineScreensRun, TheAddressTypesWhatIsPressedAndBackKeepsTheMenuInStep) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  const fs::path dir = fs::temp_directory_path() / ("plodix_lobby_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ostringstream script;
+  int t = 0;
+  auto tap = [&](int key) {
+    script << t << " key down " << key << "\n" << t + 50 << " key up " << key << "\n";
+    t += 100;
+  };
+  constexpr int kEscape = 1, kReturn = 28, kDown = 208, kLeft = 203, kRight = 205, kBackspace = 14;
+  tap(kEscape);  // past the title
+  tap(kDown);    // the versus entry
+  for (int i = 0; i < 4; ++i) tap(kRight);  // "Online game"
+  tap(kReturn);
+  tap(kDown);  // "Join a game"
+  tap(kReturn);
+  for (int i = 0; i < 14; ++i) tap(kBackspace);
+  for (int key : {2, 3, kLeft, 39, 4}) tap(key);  // 1 2, back one, : then 3
+  script << t << " dump address.json\n";
+  tap(kEscape);  // back to the lobby, then its "Back"
+  tap(kDown);
+  tap(kDown);
+  tap(kReturn);
+  script << t + 200 << " dump menu.json\n" << t + 300 << " quit\n";
+  std::ofstream(dir / "lobby.script") << script.str();
+  const int status = std::system(("cd '" + dir.string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
+                                  dir.string() + "' SDL_AUDIODRIVER=dummy timeout 60 '" + kGame +
+                                  "' --headless --fast --script lobby.script 2>err.txt")
+                                     .c_str());
+  EXPECT_TRUE(ExitedWith(status, 0)) << status;
+  const nlohmann::json address = ReadJson(dir / "address.json");
+  EXPECT_EQ(address["AppState"], 5);
+  EXPECT_EQ(address["OnlineAddress"], "1:32");
+  const nlohmann::json menu = ReadJson(dir / "menu.json");
+  EXPECT_EQ(menu["AppState"], 1);
+  EXPECT_EQ(menu["MainMenuIndex"], 1);
+  EXPECT_EQ(menu["MenuSelection"], 1);
   fs::remove_all(dir);
 }
 

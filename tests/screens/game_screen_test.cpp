@@ -11,8 +11,10 @@
 #include "app/game_dump.h"
 #include "effects/draw_game.h"
 #include "effects/game_fixture.h"
+#include "effects/hud.h"
 #include "game/movement.h"
 #include "game/player.h"
+#include "game/player_kind.h"
 #include "platform/services.h"
 
 namespace plodix {
@@ -194,6 +196,31 @@ TEST_F(GameScreenTest, HardDropScoresTwoPerRowAndLocksAtOnce) {
   // Held Up drops once per press.
   Next();
   EXPECT_EQ(Player1.pieceY, 2);
+}
+
+// The score under the well shows the drop's points also when that drop ends
+// the game.
+TEST_F(GameScreenTest, ScoreTextCountsTheHardDropThatTopsOut) {
+  for (int mode : {kModeSolo, kModeVersus}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    plat.keyboard.ReleaseAll();
+    StartPlaying(mode);
+    FallInterval1 = FallInterval2 = 1 << 30;
+    Player1.score = 1234;
+    UpdateScoreText(Player1);
+    PlaceI(Player1, kTopOutColumnA);
+    Player1.board[kTopOutColumnA][5].code = PieceCell(1);  // lands one row down
+    UpdateLandingRow(Player1);
+    ASSERT_EQ(Player1.landingRow, 3);
+    plat.keyboard.Press(kP1UpKey);
+    Next();
+    plat.keyboard.Release(kP1UpKey);
+    ASSERT_EQ(GameState, kStateFrozen);
+    EXPECT_EQ(Player1.score, 1236);
+    ASSERT_NE(ScoreText(Player1), nullptr);
+    ASSERT_EQ(ScoreText(Player1)->runs.size(), 1u);
+    EXPECT_EQ(ScoreText(Player1)->runs.front().text, u"1236");
+  }
 }
 
 TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
@@ -528,6 +555,75 @@ TEST_F(GameScreenTest, GarbageMeterShowsSquaresForFivesThenDiamonds) {
       expect(cx, cy - d), expect(cx + d, cy), expect(cx - d, cy), expect(cx, cy + d);
     }
   }
+}
+
+// In versus a well the computer plays is labelled with its level, small, at
+// the screen's outer top corner on its side, clear of everything the game
+// screen draws there by design; nothing else changes.
+TEST_F(GameScreenTest, ComputerWellsAreLabelledOutsideTheHud) {
+  struct Case {
+    int mode;
+    PlayerKind p1, p2;
+    bool left, right;  // labels expected
+  };
+  const Case cases[] = {
+      {kModeVersus, PlayerKind::kHuman, PlayerKind::kHard, false, true},
+      {kModeVersus, PlayerKind::kEasy, PlayerKind::kNormal, true, true},
+      {kModeVersus, PlayerKind::kHuman, PlayerKind::kOnline, false, false},
+      {kModeSolo, PlayerKind::kHard, PlayerKind::kHuman, false, false},
+  };
+  Player1.boardX = kVersusBoardX1;
+  Player2.boardX = kVersusBoardX2;
+  Player1.boardY = Player2.boardY = kBoardY;
+  Player1.holdId = Player2.holdId = -1;
+  Player1.garbageIn = Player2.garbageIn = 40;  // meters reaching far right
+  MoveTextObject(WinnerText, kVersusBoardX1, kBoardY, 0);
+  MoveTextObject(LoserText, kVersusBoardX2, kBoardY, 0);
+  auto mainFontQuads = [this] {
+    plat.render.frame.clear();
+    DrawGame();
+    return Quads(Call(mainFont->atlasTexture));
+  };
+  for (const Case& c : cases) {
+    for (int state : {kStatePaused, kStateGameOver}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", kinds " << PlayerKindName(c.p1)
+                                        << "/" << PlayerKindName(c.p2) << ", state " << state);
+      GameMode = c.mode;
+      GameState = state;
+      PlayerKinds = {PlayerKind::kHuman, PlayerKind::kHuman};
+      const std::vector<QuadBox> designed = mainFontQuads();
+      PlayerKinds = {c.p1, c.p2};
+      const std::vector<QuadBox> all = mainFontQuads();
+      ASSERT_GE(all.size(), designed.size());
+      // The labels come first: the designed texts of this font follow them.
+      const std::vector<QuadBox> labels(all.begin(), all.end() - designed.size());
+      int leftmost = 1280, rightmost = 0, left = 0, right = 0;
+      for (const QuadBox& q : labels) {
+        (q.x < 640 ? left : right)++;
+        leftmost = std::min(leftmost, q.x);
+        rightmost = std::max(rightmost, q.x + q.w);
+        // Above the garbage meters (their diamonds reach up to y 49) and the
+        // well frames (from y 75), and on none of the designed texts.
+        EXPECT_GE(q.y, 0);
+        EXPECT_LE(q.y + q.h, 49);
+        for (const QuadBox& d : designed) {
+          const bool apart =
+              q.x + q.w <= d.x || d.x + d.w <= q.x || q.y + q.h <= d.y || d.y + d.h <= q.y;
+          EXPECT_TRUE(apart) << ::testing::PrintToString(q) << " on "
+                             << ::testing::PrintToString(d);
+        }
+      }
+      EXPECT_EQ(left > 0, c.left);
+      EXPECT_EQ(right > 0, c.right);
+      if (c.left) {
+        EXPECT_EQ(leftmost, 12);
+      }
+      if (c.right) {
+        EXPECT_EQ(rightmost, 1268);
+      }
+    }
+  }
+  PlayerKinds = {PlayerKind::kHuman, PlayerKind::kHuman};
 }
 
 TEST_F(GameScreenTest, WellFallingPieceGhostHoldAndPreviewPositions) {

@@ -296,5 +296,55 @@ TEST_F(HandlingTest, HeldSidewaysKeyAcrossALockAndSoftDropWithIt) {
   }
 }
 
+// A sideways key held through a pause waits on resume for the rest of its
+// repeat delay or interval, as the fall and lock timers do.
+TEST_F(HandlingTest, HeldSidewaysKeyAcrossAPauseKeepsTheRestOfItsRepeatWait) {
+  constexpr int kEscapeKey = 1;
+  struct Case {
+    int handling;
+    int pauseAfter;   // ms after the press
+    int stepsBefore;  // steps made by then (the first at once)
+    int nextStep;     // ms of playing time after the press at which the next step comes
+  };
+  const Case cases[] = {
+      {0, 100, 1, 300},  // paused within the repeat delay
+      {1, 100, 1, 300},
+      {0, 350, 2, 400},  // paused between repeats
+      {1, 350, 2, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "handling " << c.handling << ", pause after " << c.pauseAfter << " ms");
+    StartPlaying(c.handling);
+    Prefs.repeatDelay = 300;
+    Prefs.repeatInterval = 100;
+    Place(kPieceI, 8, 5);
+    plat.keyboard.Press(kLeftKey);
+    Next();
+    const std::int64_t pressed = now;
+    for (int t = 50; t <= c.pauseAfter; t += 50) Frame(pressed + t);
+    plat.keyboard.Press(kEscapeKey);
+    Next();
+    plat.keyboard.Release(kEscapeKey);
+    ASSERT_EQ(GameState, kStatePaused);
+    const std::int64_t pausedAt = now;
+    ASSERT_EQ(Player1.pieceX, 8 - c.stepsBefore);
+    Frame(now + 3000);
+    plat.keyboard.Press(kEscapeKey);
+    Next();
+    plat.keyboard.Release(kEscapeKey);
+    ASSERT_EQ(GameState, kStatePlaying);
+    const std::int64_t paused = now - pausedAt;
+    Next();
+    EXPECT_EQ(Player1.pieceX, 8 - c.stepsBefore);
+    Frame(pressed + paused + c.nextStep - 1);
+    EXPECT_EQ(Player1.pieceX, 8 - c.stepsBefore);
+    Frame(pressed + paused + c.nextStep);
+    EXPECT_EQ(Player1.pieceX, 8 - c.stepsBefore - 1);
+    plat.keyboard.ReleaseAll();
+    Next();
+  }
+}
+
 }  // namespace
 }  // namespace plodix

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "screens/net_lobby.h"
 #include "screens_fixture.h"
 
 namespace plodix::testing {
@@ -205,6 +206,30 @@ TEST_F(MainMenuTest, VersusEntryChoosesItsOpponent) {
   Frame({});
   EXPECT_EQ(Frame({kKeyReturn}), 5);
   EXPECT_EQ(GameMode, 0) << "no game was set up";
+}
+
+// The online lobby's list shares the menu highlight: back from its "Back"
+// (the third entry), the main menu must highlight the entry its cursor is
+// on, the one Return acts on, not the lobby's third.
+TEST_F(MainMenuTest, BackFromTheLobbyHighlightsTheEntryReturnActsOn) {
+  SetVersusOpponent(PlayerKind::kOnline);
+  MainMenuIndex = 1;
+  SelectMenuEntry(1, false);
+  Frame({});
+  ASSERT_EQ(Frame({kKeyReturn}), 5);
+  for (std::initializer_list<int> keys : {std::initializer_list<int>{}, {kKeyDown}, {}, {kKeyDown}, {}}) {
+    Hold(keys);
+    ASSERT_EQ(OnlineScreen(), 0);
+  }
+  Hold({kKeyReturn});
+  ASSERT_EQ(OnlineScreen(), 1);
+  ASSERT_EQ(MenuSelection, 2) << "the lobby's \"Back\" was highlighted";
+  EXPECT_EQ(Frame({kKeyReturn}), 0);
+  EXPECT_EQ(MainMenuIndex, 1);
+  EXPECT_EQ(MenuSelection, 1);
+  EXPECT_EQ(Frame({}), 0);
+  EXPECT_EQ(MenuSelection, 1);
+  EXPECT_EQ(Frame({kKeyReturn}), 5) << "the highlighted entry acts";
 }
 
 }  // namespace

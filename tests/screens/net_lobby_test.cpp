@@ -5,6 +5,7 @@
 #include "screens/net_lobby.h"
 
 #include "input/controllers.h"
+#include "input/settings.h"
 #include "screens/net_match.h"
 #include "screens_fixture.h"
 
@@ -72,6 +73,63 @@ TEST_F(NetLobbyTest, AnAddressIsTypedByKeyboardAndPadAndABadOneIsRefusedOnThePag
   Tap(kDown);
   Tap(kDown);
   EXPECT_EQ(Tap(kReturn), 1);
+}
+
+// A key that types on the address page only types, whatever menu move it is
+// also bound to: ";" (player 1's Right) types ":" without stepping over the
+// next character, and a digit bound to a move types its digit.
+TEST_F(NetLobbyTest, AKeyThatTypesDoesNotAlsoMoveTheCursor) {
+  constexpr int kLeftArrow = 203;
+  struct Case {
+    int key;           // typed between "1" and "2"
+    int bindingIndex;  // a move it is also bound to (-1: the defaults)
+    const char* text;  // after "3" is typed next
+  };
+  const auto defaults = KeyBindings;
+  for (const Case& c : {Case{39, -1, "1:32"}, Case{5, kP1Left, "1432"}, Case{6, kP1Down, "1532"},
+                        Case{52, kP1Right, "1.32"}}) {
+    SCOPED_TRACE(c.key);
+    ResetOnlineScreens();
+    KeyBindings = defaults;
+    if (c.bindingIndex >= 0) KeyBindings[c.bindingIndex] = c.key;
+    OpenOnlineLobby();
+    OnlineScreen();
+    Tap(kDown);
+    Tap(kReturn);
+    for (int i = 0; i < 14; ++i) Tap(kBackspace);
+    Tap(2);
+    Tap(3);
+    Tap(kLeftArrow);  // the cursor between "1" and "2"
+    Tap(c.key);
+    Tap(4);
+    EXPECT_EQ(OnlineAddressText(), c.text);
+  }
+}
+
+// What is held when an online page opens was pressed on the screen before
+// (the Escape that left a game, the hard drop, the confirm): it acts only
+// once let go and pressed again.
+TEST_F(NetLobbyTest, KeysHeldWhenAPageOpensActOnlyWhenPressedAgain) {
+  // Escape held from the screen before: the page stays until a fresh press
+  // (the page after a game left with Escape is covered by the two-process
+  // run in tests/net).
+  Hold({kEscape});
+  OpenOnlineLobby();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(OnlineScreen(), 0) << i;
+  Hold({});
+  EXPECT_EQ(OnlineScreen(), 0);
+  EXPECT_EQ(Tap(kEscape), 1);
+  // Down held on arrival does not move the cursor: one press more reaches
+  // "Join a game", whose page Return opens.
+  Hold({kDown});
+  OpenOnlineLobby();
+  EXPECT_EQ(OnlineScreen(), 0);
+  Hold({});
+  OnlineScreen();
+  Tap(kDown);
+  EXPECT_EQ(Tap(kReturn), 0) << "\"Back\" was chosen";
+  Tap(kBackspace);
+  EXPECT_EQ(OnlineAddressText(), "127.0.0.1:778") << "not on the address page";
 }
 
 TEST_F(NetLobbyTest, EscapeLeavesTheLobbyForTheMainMenu) {
