@@ -16,7 +16,7 @@
 namespace plodix::net {
 
 // Bumped whenever the messages or the lockstep rules change.
-inline constexpr std::uint8_t kProtocolVersion = 1;
+inline constexpr std::uint8_t kProtocolVersion = 2;
 
 // Largest message in bytes, and the bounds of its variable parts.
 inline constexpr std::size_t kMaxMessageSize = 160;

@@ -1,8 +1,9 @@
 // One number for the whole game state both machines of an online game must
-// agree on: both wells, the falling pieces, hold boxes, queues, scores,
-// garbage, the gravity timers, the game state and the random source's state.
-// Uses: game/player.h, media (which sprite a settled cell shows), platform
-// (the random state).
+// agree on: every rule field of the match (game/match_fields.h: wells,
+// falling pieces with their turn, hold boxes, queues, scores, garbage, combo
+// bonus, clears under way, lock-delay fields, gravity timers, mode, state,
+// handling) and the random source's state.
+// Uses: game/match_fields.h, platform (the random state).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 #include "net/lockstep.h"
 #include "net/loopback.h"
 #include "net/session.h"
+#include "net/state_hash.h"
+#include "game/player.h"
 
 namespace plodix::net {
 namespace {
@@ -333,6 +335,32 @@ TEST(NetSession, ARematchStartsOnlyOnceBothAskedAndABadMessageEndsTheSession) {
   EXPECT_NE(p.a.EndMessage().find("bad message (unknown action bits)"), std::string::npos)
       << p.a.EndMessage();
   EXPECT_EQ(p.b.EndMessage(), "Opponent left");
+}
+
+// The state hash covers every rule field: a change to any of those it once
+// left out (the falling piece's turn, the combo bonus, the lock-delay fields,
+// the hold-once flag, rows waiting to collapse) is seen.
+TEST(NetStateHash, EveryRuleFieldCounts) {
+  InitGameData();
+  const std::uint64_t base = GameStateHash();
+  const std::pair<const char*, void (*)()> changes[] = {
+      {"turned cells", [] { Player1.cells.x[1] = 1; }},
+      {"combo bonus", [] { Player2.comboBonus = 0.2f; }},
+      {"lock wait", [] { Player1.lockTimerAt = 500; }},
+      {"lock resets", [] { Player2.lockResets = 3; }},
+      {"hold used", [] { Player1.holdUsed = 1; }},
+      {"rows to collapse", [] { Player2.clearedRows = {22}; }},
+      {"landing row", [] { Player1.landingRow = 20; }},
+      {"handling", [] { Handling = 1; }},
+      {"a settled cell", [] { Player2.board[9][22].code = kCellGarbage; }},
+  };
+  for (const auto& [name, change] : changes) {
+    InitGameData();
+    change();
+    EXPECT_NE(GameStateHash(), base) << name;
+  }
+  InitGameData();
+  EXPECT_EQ(GameStateHash(), base);
 }
 
 }  // namespace
