@@ -1,6 +1,6 @@
 // Every rule field of a match, one number at a time, for what must cover
-// them all (the online state hash): a field the rules gain is added here
-// once. The key codes, the input latches and the frame count are left out:
+// them all (the online state hash, the replay digest): a field the rules
+// gain is added here once. The key codes, the input latches and the frame count are left out:
 // they are no part of what two machines must agree on.
 // Uses: game/player.h.
 #pragma once

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "game/match_fields.h"
 #include "game/player.h"
-#include "media/media.h"
 #include "platform/files.h"
 #include "platform/media_file.h"
 
@@ -75,8 +75,6 @@ struct Fnv {
   }
 };
 
-// What a settled cell holds: 0 empty, 1..7 a piece, 8 garbage, 9 other.
-int CellCode(const Cell& cell) { return cell.code <= kCellGarbage ? cell.code : 9; }
 
 }  // namespace
 
@@ -96,31 +94,7 @@ ActionRecord UnpackActions(std::uint8_t bits) {
 
 std::uint64_t GameDigest() {
   Fnv f;
-  f.Add(static_cast<std::uint64_t>(GameMode));
-  f.Add(static_cast<std::uint64_t>(GameState));
-  for (const PlayerState* p : {&Player1, &Player2}) {
-    for (int c = 0; c < kWellColumns; ++c) {
-      std::uint64_t column = 0;
-      for (int r = 0; r < kGridRows; ++r) column = column * 10 + static_cast<std::uint64_t>(CellCode(p->board[c][r]));
-      f.Add(column);
-      f.Add(static_cast<std::uint64_t>(CellCode(p->board[c][0])));
-    }
-    f.Add(p->pieceId);
-    f.Add(static_cast<std::uint64_t>(static_cast<std::uint8_t>(p->pieceX)));
-    f.Add(static_cast<std::uint64_t>(static_cast<std::uint8_t>(p->pieceY)));
-    for (int i = 0; i < 4; ++i) f.Add(static_cast<std::uint64_t>((p->cells.x[i] + 8) * 16 + p->cells.y[i] + 8));
-    f.Add(static_cast<std::uint64_t>(static_cast<std::uint8_t>(p->holdId)));
-    f.Add(static_cast<std::uint64_t>(p->score));
-    f.Add(static_cast<std::uint64_t>(p->lines));
-    f.Add(p->level);
-    f.Add(static_cast<std::uint64_t>(p->garbageIn));
-    f.Add(p->clearing);
-    std::uint32_t combo = 0;
-    std::memcpy(&combo, &p->comboBonus, sizeof combo);
-    f.Add(combo);
-    f.Add(p->queue.size());
-    for (std::uint8_t id : p->queue) f.Add(id);
-  }
+  VisitMatchFields(TheMatch, [&f](auto value) { f.Add(static_cast<std::uint64_t>(value)); });
   return f.h;
 }
 

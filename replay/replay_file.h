@@ -28,7 +28,7 @@
 
 namespace plodix {
 
-inline constexpr std::uint16_t kReplayFormatVersion = 1;
+inline constexpr std::uint16_t kReplayFormatVersion = 2;
 inline constexpr int kReplayDigestEvery = 60;   // frames between stored digests
 inline constexpr std::uint32_t kReplayMaxFrames = 24u * 60 * 60 * 60;  // a day of frames
 inline constexpr std::size_t kReplayMaxBytes = 64u << 20;
@@ -69,9 +69,9 @@ bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error)
 // every byte outside printable ASCII is written as \xNN.
 std::string PrintableText(const std::string& text);
 
-// A digest of the game's state: mode and state, and for each player the
-// well, the falling piece, hold, queue, score, lines, level, garbage and
-// combo. Allocates nothing.
+// A digest of the game's state: every rule field of the match
+// (game/match_fields.h), as the online state hash covers them. Allocates
+// nothing.
 std::uint64_t GameDigest();
 
 // Action flags to bits and back.

@@ -79,7 +79,7 @@ int RunCommand(const std::string& command) {
 TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
   const std::string good = EncodeReplay(SmallReplay());
   std::string versionBumped = good;
-  versionBumped[8] = 2;
+  versionBumped[8] = static_cast<char>(kReplayFormatVersion + 1);
   std::string otherGame = good;
   otherGame[0] = 'X';
   const struct {
