@@ -56,4 +56,20 @@ void VisitMatchFields(const Match& m, Visit&& visit) {
   visit(m.handling);
 }
 
+// FNV-1a over 64-bit words (each as its eight bytes, low byte first): the
+// one hasher of the online state hash and the replay digest.
+struct Fnv64 {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void Add(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001b3ull;
+    }
+  }
+  // Every rule field of the match, in the visitor's order.
+  void AddMatch(const Match& m) {
+    VisitMatchFields(m, [this](auto value) { Add(static_cast<std::uint64_t>(value)); });
+  }
+};
+
 }  // namespace plodix

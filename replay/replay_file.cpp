@@ -65,17 +65,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-struct Fnv {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  void Add(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001b3ull;
-    }
-  }
-};
-
-
 }  // namespace
 
 std::uint8_t PackActions(const ActionRecord& actions) {
@@ -93,8 +82,8 @@ ActionRecord UnpackActions(std::uint8_t bits) {
 }
 
 std::uint64_t GameDigest() {
-  Fnv f;
-  VisitMatchFields(TheMatch, [&f](auto value) { f.Add(static_cast<std::uint64_t>(value)); });
+  Fnv64 f;
+  f.AddMatch(TheMatch);
   return f.h;
 }
 
