@@ -53,8 +53,6 @@ bool MoveFree(const PlayerState& player, int direction) {
 
 }  // namespace
 
-bool MoveIsFree(const PlayerState& player, int direction) { return MoveFree(player, direction); }
-
 bool CanMove(PlayerState& player, int direction) {
   if (!MoveFree(player, direction)) return false;
   PlaySound(SoundMove);

@@ -16,8 +16,6 @@ constexpr int kMoveDown = 2;
 // kMoveRight, kMoveDown). Plays SoundMove every time it answers true. Does
 // not move the piece.
 bool CanMove(PlayerState& player, int direction);
-// The same answer as CanMove, without the sound (planning on a copy).
-bool MoveIsFree(const PlayerState& player, int direction);
 
 // Sets landingRow to the row the pivot would reach dropping straight down;
 // plays SoundMove once when that is below the piece.
@@ -39,7 +37,7 @@ void RotatePiece(int clockwise, PlayerState& player);
 bool TurnStaysInGrid(int clockwise, const PlayerState& player);
 
 // CanMove without the sound: whether the piece fits one cell further in the
-// direction.
+// direction (also for planning on a copy).
 bool MoveFits(const PlayerState& player, int direction);
 
 // Modern handling: a turn the designed test refused, tried again with the
