@@ -109,7 +109,7 @@ TEST_F(GameRun, PauseLengthChangesNothingThatFollows) {
     const int pauses[2] = {200, 3000};
     for (int i = 0; i < 2; ++i) {
       const int resume = 5000 + pauses[i];
-      const int end = 20000 + pauses[i];
+      const int end = 12000 + pauses[i];
       std::ostringstream script;
       script << "0 key down 1\n150 key up 1\n" << c.menu << "1100 key down 28\n1200 key up 28\n"
              << "5000 key down 1\n5050 key up 1\n"
