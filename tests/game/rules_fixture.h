@@ -78,7 +78,6 @@ class RulesTest : public ::testing::Test {
   FakePlatform plat_{42};
   SpriteQuad pieceQuads_[kPieceCount];
   SpriteQuad garbageQuad_;
-  SpriteQuad blockQuad_;
 };
 
 }  // namespace plodix
