@@ -258,15 +258,14 @@ build mixer libsdl2-mixer
 # download that fails its check is an error, though.
 enet_status=0
 build_checked_enet || enet_status=$?
+if [ "$enet_status" -ne 0 ]; then
+  rm -rf "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt" \
+    "$prefix/include/enet" "$prefix/.stamp-enet"
+fi
 case "$enet_status" in
   0) ;;
-  3)
-    rm -f "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt" \
-      "$prefix/.stamp-enet"
-    log "ENet's source could not be fetched: the Windows game is built without online play" ;;
+  3) log "ENet's source could not be fetched: the Windows game is built without online play" ;;
   *)
-    rm -f "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt" \
-      "$prefix/.stamp-enet"
     log "ENet was not built: its source failed a check or did not compile (see above)"
     exit 1 ;;
 esac
