@@ -200,12 +200,22 @@ void FinishFrame(Online& o) {
   }
 }
 
+// The key or button that leaves an online game: Escape, or a pad's Start or
+// Back.
+bool MenuKeyHeld() {
+  Keyboard& keyboard = *Plat().keyboard;
+  keyboard.Snapshot();
+  PadState pad;
+  const int buttons = Plat().pads->Read(0, &pad) ? pad.buttons : 0;
+  return keyboard.KeyDown(kKeyEscape) || (buttons & (kPadStart | kPadBack)) != 0;
+}
+
 // Over the still picture of a game waiting for the other side: how long it
 // has waited and that the menu key leaves. The banner is opaque, so drawing
 // it again each pass leaves one clean copy.
 void ShowStall(Online& o) {
   const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
-  const bool menu = ReadActions(nullptr)[GameAction::Menu] != 0;
+  const bool menu = MenuKeyHeld();
   if (menu && !o.menuHeld) o.leaveAsked = true;
   o.menuHeld = menu;
   // A wait shorter than a few frames is a network's ordinary jitter.
@@ -327,7 +337,7 @@ bool OnlineMayStep() {
     ShowStall(*o);
     return false;
   }
-  o->menuHeld = ReadActions(nullptr)[GameAction::Menu] != 0;
+  o->menuHeld = MenuKeyHeld();
   // Frame n runs at round(n * 1000 / 60) ms of the game's clock.
   const std::int64_t n = lockstep->NextFrame();
   o->clock.now = (n * 1000 + 30) / 60;
@@ -399,6 +409,8 @@ void DumpOnline(nlohmann::json& dump) {
   j["inputDelay"] = lockstep ? lockstep->Delay() : 0;
   j["roundTripMs"] = s.RoundTripMs();
   j["stalledFrames"] = lockstep ? lockstep->StalledFrames() : 0;
+  // How long the game has been waiting for the other side's frames.
+  j["waitingMs"] = s.MsWithoutProgress(RealMs());
   j["game"] = s.GameNumber();
   j["message"] = s.EndMessage();
   dump["Online"] = std::move(j);
