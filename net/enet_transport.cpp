@@ -190,6 +190,7 @@ class EnetLink : public Transport {
             break;
           }
           if (event.data == kGoodbyeBusy) return Lost(out, "Host busy: it already has a player");
+          if (event.data == kGoodbyeRefused) return Lost(out, "Refused by the other side");
           return Lost(out, connected_ ? "Opponent left" : "Could not reach the host");
         default:
           break;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "effects/draw_game.h"
 #include "font/bitmap_font.h"
 #include "game/action_feed.h"
 #include "game/player.h"
@@ -211,8 +212,8 @@ bool MenuKeyHeld() {
 }
 
 // Over the still picture of a game waiting for the other side: how long it
-// has waited and that the menu key leaves. The banner is opaque, so drawing
-// it again each pass leaves one clean copy.
+// has waited and that the menu key leaves. The game is drawn again as it
+// stands (nothing of it runs), with the notice outlined in black on top.
 void ShowStall(Online& o) {
   const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
   const bool menu = MenuKeyHeld();
@@ -224,17 +225,13 @@ void ShowStall(Online& o) {
                            " s) - Escape leaves";
   const std::u16string line(text.begin(), text.end());
   constexpr float kScale = 0.4f;
-  const int w = TextWidth(MainFont, line, kScale);
-  const int x = (1280 - w) / 2, y = 330;
-  const float x0 = static_cast<float>(x - 24), x1 = static_cast<float>(x + w + 24);
-  const float y0 = static_cast<float>(y - 16), y1 = static_cast<float>(y + 60);
-  const Vertex quad[4] = {{x0, y0, 16, 16, 32, 255, 0, 0},
-                          {x1, y0, 16, 16, 32, 255, 0, 0},
-                          {x1, y1, 16, 16, 32, 255, 0, 0},
-                          {x0, y1, 16, 16, 32, 255, 0, 0}};
-  const int indices[6] = {0, 1, 2, 0, 2, 3};
-  Plat().render->DrawTriangles(0, quad, 4, indices, 6);
-  DrawText(MainFont, x, y, line, kScale, 255, -1, 0);
+  const int x = (1280 - TextWidth(MainFont, line, kScale)) / 2, y = 330;
+  for (const int d : {-2, 2}) {
+    DrawText(MainFont, x + d, y, line, kScale, 255, 0, 0);
+    DrawText(MainFont, x, y + d, line, kScale, 255, 0, 0);
+  }
+  DrawText(MainFont, x, y, line, kScale, 255, 0xffffff, 0);
+  DrawGame();
 }
 
 }  // namespace

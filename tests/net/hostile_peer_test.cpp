@@ -84,7 +84,7 @@ struct Host {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+    if (!::testing::Test::HasFailure() && !std::getenv("PLODIX_E2E_KEEP")) fs::remove_all(dir);
   }
   // Waits up to ms for the process to end; true when it did.
   bool Wait(int ms) {
@@ -189,7 +189,7 @@ bool Never(const ENetEvent&) { return false; }
 // stays with a notice of the wait, and Escape leaves during it.
 TEST(HostilePeer, AStallShowsTheWaitAndEscapeLeavesDuringIt) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
-  Host host("stall", "4000 dump stall.json\n4100 key down 1\n"
+  Host host("stall", "4000 dump stall.json\n4000 screenshot stall.png\n4100 key down 1\n"
                      "4200 key up 1\n4500 dump left.json\n5000 quit\n");
   ASSERT_GT(host.port, 0);
   Peer peer;
