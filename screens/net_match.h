@@ -5,7 +5,7 @@
 // local player's well (player 1 on the host, player 2 on the joiner), and the
 // network drives the other. Both machines run both wells.
 // Uses: net (session, lockstep, ENet link, state hash), screens/game_screen.h
-// (NewGame), effects/draw_game.h and font (the notice of a wait), game (mode,
+// (NewGame), font (the notice of a wait), game (mode,
 // state, player kinds, action feeds, the end hook), input (settings, keys),
 // platform (clock, random source, keyboard and pads), nlohmann-json (the
 // dump).

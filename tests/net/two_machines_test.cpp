@@ -127,16 +127,16 @@ TEST(TwoMachines, TheComputerPlaysEitherSideOnline) {
                                 c.computerSide == 1 ? wait : drops + wait, c.hostArgs, c.joinArgs);
     const nlohmann::json h = ReadJson(run.dir / "host" / "final.json");
     const nlohmann::json j = ReadJson(run.dir / "join" / "final.json");
-    ASSERT_TRUE(h.is_object() && j.is_object());
-    EXPECT_EQ(h["GameState"], 2);
+    ASSERT_TRUE(h.contains("Player1") && j.contains("Player1"));
+    EXPECT_EQ(h.value("GameState", -1), 2);
     EXPECT_EQ(h["Player1"], j["Player1"]);
     EXPECT_EQ(h["Player2"], j["Player2"]);
     const nlohmann::json& mine = c.computerSide == 0 ? h : j;
-    EXPECT_EQ(mine[c.computerSide == 0 ? "Player1Kind" : "Player2Kind"], "hard");
-    EXPECT_EQ(mine[c.computerSide == 0 ? "Player2Kind" : "Player1Kind"], "online");
+    EXPECT_EQ(mine.value(c.computerSide == 0 ? "Player1Kind" : "Player2Kind", ""), "hard");
+    EXPECT_EQ(mine.value(c.computerSide == 0 ? "Player2Kind" : "Player1Kind", ""), "online");
     // The person only hard-drops in the middle and tops out first.
-    EXPECT_EQ(h["Winner"], c.computerSide + 1);
-    EXPECT_EQ(j["Winner"], c.computerSide + 1);
+    EXPECT_EQ(h.value("Winner", 0), c.computerSide + 1);
+    EXPECT_EQ(j.value("Winner", 0), c.computerSide + 1);
     fs::remove_all(run.dir);
   }
   const int refused = std::system(("'" + kGame + "' --headless --join 127.0.0.1:9 --computer 1:easy 2>/dev/null").c_str());
