@@ -303,6 +303,7 @@ int OnlineScreen() {
 
 void ResetOnlineScreens() {
   L() = LobbyState{};
+  SetOnlineLocalKind(PlayerKind::kHuman);
 }
 
 }  // namespace plodix
