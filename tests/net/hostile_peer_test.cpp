@@ -3,9 +3,9 @@
 // leaving during the wait), floods the host with messages (the loop keeps
 // presenting frames, memory stays put, a close request still ends the
 // process at once), sends a datagram over the size bound (the session ends
-// at once), or holds the host's place without greeting (a second joiner
-// hears "busy", the place is freed after the greeting's deadline). Every
-// run and wait is bounded.
+// at once), goes silent (the host's goodbye reaches it), or holds the
+// host's place without greeting (a second joiner hears "busy", the place is
+// freed after the greeting's deadline). Every run and wait is bounded.
 #include <gtest/gtest.h>
 
 #if __has_include(<enet/enet.h>)
@@ -270,6 +270,25 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   // than 8).
   EXPECT_GE(dumpsDuring, 2);
   EXPECT_LE(rssMost - rssBefore, 4096);
+}
+
+// A peer that goes silent (no acknowledgements either) is given up after
+// 4.8 s, and the host says goodbye on the link: the peer, answering again,
+// finds it waiting at once instead of waiting out its own limits.
+TEST(HostilePeer, ASideThatGivesUpOnSilenceSaysGoodbye) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  Host host("silent", "9000 dump gone.json\n9100 quit\n");
+  ASSERT_GT(host.port, 0);
+  Peer peer;
+  ASSERT_TRUE(peer.Join(host.port, 20));
+  usleep(6500 * 1000);
+  const auto back = Clock::now();
+  const bool heard = peer.Service(1000, [](const ENetEvent& e) { return e.type == ENET_EVENT_TYPE_DISCONNECT; });
+  EXPECT_TRUE(heard);
+  EXPECT_LE(MsSince(back), 100);
+  ASSERT_TRUE(host.Wait(8000));
+  const nlohmann::json dump = ReadJson(host.dir / "gone.json");
+  EXPECT_EQ(dump["Online"]["message"], "Opponent left");
 }
 
 // A datagram larger than any message ends the session at once, and names why.
