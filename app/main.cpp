@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "ai/computer_player.h"
 #include "app/app.h"
+#include "app/dump.h"
 #include "app/script.h"
 #include "game/player.h"
 #include "game/player_kind.h"
@@ -214,6 +216,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::filesystem::file_time_type::clock::now();
   CatchCloseSignals();
   using namespace plodix;
   Options options;
@@ -243,7 +246,7 @@ int main(int argc, char** argv) {
     }
     if (replay.gameVersion != PLODIX_VERSION) {
       std::fprintf(stderr, "plodix: %s: not a readable replay: recorded by version %s, this is %s\n",
-                   options.replay.c_str(), replay.gameVersion.c_str(), PLODIX_VERSION);
+                   options.replay.c_str(), PrintableText(replay.gameVersion).c_str(), PLODIX_VERSION);
       return 2;
     }
     playback = std::make_unique<ReplayPlayback>(std::move(replay), !options.sdl.headless);
@@ -290,6 +293,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Temporary files of earlier runs killed while saving go; a save that
+  // another game is making at this moment is left alone.
+  RemoveStaleRecordsTemporaries(started);
+  RemoveStaleReplayTemporaries("", started);
+
   PlayerKinds = {options.kinds[0], options.kinds[1]};
   SetVersusOpponent(options.kinds[1]);
   ReplayRecorder recorder(PLODIX_VERSION);
@@ -301,6 +309,13 @@ int main(int argc, char** argv) {
     // A game played back is not a new game: it enters no records.
     SetRecordsEnabled(false);
     playback->ApplySettings();
+    playback->DriveClock(&clock);
+    AddDumpSection([replay = playback.get()](nlohmann::json& dump) {
+      dump["Replay"] = {{"frame", replay->nextFrame()},
+                        {"frames", replay->frameCount()},
+                        {"paused", replay->paused() ? 1 : 0},
+                        {"divergedAt", replay->divergedAt()}};
+    });
     clock.now = playback->startMs();
     AppState = kAppGame;
     NewGame();
@@ -334,6 +349,7 @@ int main(int argc, char** argv) {
 
   bool outputsOk = true;
   int exitCode = 0;
+  const bool headlessPlayback = playback && options.sdl.headless;
   for (std::int64_t frame = 0;; ++frame) {
     if (runner) runner->BeforeFrame(frame);
     if (playback) clock.now = playback->NextClock();
@@ -341,17 +357,14 @@ int main(int argc, char** argv) {
     if (g_closeSignal) RequestClose();
     const FrameResult result = RunFrame();
     if (result == FrameResult::kExited) break;
-    if (playback && options.sdl.headless && playback->finished()) {
+    // Headless playback ends with the replay, however it ends: its last
+    // frame played, its game left (a menu entry), or the first frame found
+    // different (nothing after it can match again).
+    if (headlessPlayback &&
+        (playback->finished() || playback->gameLeft() || playback->divergedAt() >= 0)) {
       if (runner) outputsOk = runner->AfterFrame() && outputsOk;
-      if (playback->divergedAt() >= 0) {
-        std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
-                     options.replay.c_str(), static_cast<long long>(playback->divergedAt()),
-                     playback->frameCount());
-        exitCode = 3;
-      }
       break;
     }
-    if (playback && playback->leaveAsked()) break;
     if (runner) {
       outputsOk = runner->AfterFrame() && outputsOk;
       // Without a window to close, a headless script run ends with its
@@ -374,8 +387,18 @@ int main(int argc, char** argv) {
     // --- end of online play ---
   }
 
+  // Once a headless playback went another way, that is its answer, whatever
+  // ended the run ("Exit", a script's end, a close request). Taken before
+  // Shutdown, whose leaving of a game still running is the run's end, not
+  // the replay's.
+  const std::int64_t divergedAt = headlessPlayback ? playback->divergedAt() : -1;
   Shutdown();
   RemoveActionFeed(&recorder);
+  if (divergedAt >= 0) {
+    std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
+                 options.replay.c_str(), static_cast<long long>(divergedAt), playback->frameCount());
+    exitCode = 3;
+  }
   if (exitCode != 0) return exitCode;
   if (onlineExit > 0 && outputsOk) return onlineExit;
   return outputsOk ? 0 : 1;

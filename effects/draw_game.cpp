@@ -3,6 +3,7 @@
 // running effects, the solo counters and the pause or game-over overlay.
 #include "effects/draw_game.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -119,11 +120,21 @@ constexpr int kSummaryRightX = 900;
 constexpr int kSummaryTopY = 110;
 constexpr std::int64_t kSummaryHighlight = 0x50DCFF;  // RGB(255, 220, 80)
 
-void DrawSummaryLine(int x, int y, const char* text, std::int64_t color) {
-  char16_t wide[64];
+// The right edge of the render screen less a margin: the best games' rows
+// end before it.
+constexpr int kSummaryRightEdge = 1280 - 20;
+
+// Up to 64 characters of ASCII text, as the font takes it.
+std::u16string_view WideSummaryText(const char* text, char16_t (&wide)[64]) {
   std::size_t n = 0;
   for (; text[n] != 0 && n < std::size(wide); ++n) wide[n] = static_cast<unsigned char>(text[n]);
-  DrawText(MainFont, x, y, std::u16string_view(wide, n), kSummaryScale, 255, color, 0);
+  return std::u16string_view(wide, n);
+}
+
+void DrawSummaryLine(int x, int y, const char* text, std::int64_t color,
+                     float scale = kSummaryScale) {
+  char16_t wide[64];
+  DrawText(MainFont, x, y, WideSummaryText(text, wide), scale, 255, color, 0);
 }
 
 // m:ss (h:mm:ss from an hour on).
@@ -136,6 +147,8 @@ void FormatDuration(std::int64_t ms, char* out, std::size_t size) {
     std::snprintf(out, size, "%" PRId64 ":%02" PRId64, seconds / 60, seconds % 60);
   }
 }
+
+}  // namespace
 
 void DrawSoloSummary() {
   if (!MainFont) return;
@@ -171,15 +184,43 @@ void DrawSoloSummary() {
   line(kSummaryRightX, "Best games");
   const RecordsTable& table = Records();
   const int place = LastSoloPlace();
-  for (std::size_t i = 0; i < table.solo.size(); ++i) {
+  // The rows, and one scale for all of them that keeps the widest (a long
+  // score, a game over an hour) on the screen.
+  char rows[kMaxSoloRecords][64];
+  const std::size_t count = std::min<std::size_t>(table.solo.size(), kMaxSoloRecords);
+  std::size_t widest = 0;
+  int widestWidth = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     const SoloRecord& r = table.solo[i];
     FormatDuration(r.durationMs, time, sizeof time);
-    std::snprintf(text, sizeof text, "%2zu. %" PRId64 "  %" PRId64 " lines  %s", i + 1, r.score,
-                  r.lines, time);
-    line(kSummaryRightX, text, static_cast<int>(i) == place ? kSummaryHighlight : -1);
+    std::snprintf(rows[i], sizeof rows[i], "%2zu. %" PRId64 "  %" PRId64 " lines  %s", i + 1,
+                  r.score, r.lines, time);
+    char16_t wide[64];
+    const int width = TextWidth(MainFont, WideSummaryText(rows[i], wide), kSummaryScale);
+    if (width > widestWidth) {
+      widest = i;
+      widestWidth = width;
+    }
   }
-  if (place < 0) line(kSummaryRightX, "Not in the best ten", kSummaryHighlight);
+  // Each glyph's advance is rounded to a pixel, so the width does not shrink
+  // in step with the scale: shrink until the widest row fits.
+  constexpr int kRoom = kSummaryRightEdge - kSummaryRightX;
+  float scale = kSummaryScale;
+  char16_t wide[64];
+  for (int width = widestWidth, tries = 0; width > kRoom && tries < 16; ++tries) {
+    scale *= static_cast<float>(kRoom) / static_cast<float>(width) * 0.99f;
+    width = TextWidth(MainFont, WideSummaryText(rows[widest], wide), scale);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    DrawSummaryLine(kSummaryRightX, y, rows[i],
+                    static_cast<int>(i) == place ? kSummaryHighlight : -1, scale);
+    y += kSummaryRow;
+  }
+  // Only a game that counts can miss the table.
+  if (place < 0 && LastGameCounted()) line(kSummaryRightX, "Not in the best ten", kSummaryHighlight);
 }
+
+namespace {
 
 // In versus, a well the computer plays carries its level (online, the well
 // this machine plays carries "You") in small letters
@@ -236,7 +277,7 @@ void DrawComputerLabels() {
 
 }  // namespace
 
-void DrawGame() {
+void DrawGame(bool held) {
   const bool versus = GameMode == kModeVersus;
   DisplaySprite(BackgroundSprite, 0, 0, 0, -1);
   DrawWell(Player1);
@@ -265,6 +306,11 @@ void DrawGame() {
   } else if (GameState == kStatePaused) {
     if (MainFont) DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);
     DrawMenuList(PauseMenuEntries, 550, 300);
+  }
+  // A frame held by a watched replay shows the pause title over whatever the
+  // game shows (the game's own pause shows it already).
+  if (held && GameState != kStatePaused && MainFont) {
+    DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);
   }
   RenderScene();
 }

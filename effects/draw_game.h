@@ -8,7 +8,12 @@
 
 namespace plodix {
 
-// Draws one whole frame of the game screen and renders it.
-void DrawGame();
+// Draws one whole frame of the game screen and renders it. held: the frame
+// stands still for a paused replay, and the pause title is shown.
+void DrawGame(bool held = false);
+
+// Queues the end-of-game summary of a solo game (part of DrawGame at game
+// over): the game's figures left of the well, the best games right of it.
+void DrawSoloSummary();
 
 }  // namespace plodix

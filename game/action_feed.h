@@ -18,6 +18,12 @@ namespace plodix {
 // both key sets and both pads together, and [1] is unused.
 struct FrameActions {
   std::array<ActionRecord, 2> player{};
+  // Set by a feed that stands for both players (a replay being watched):
+  // hold, the game does not step in this frame (no player acts, no timer
+  // runs) and only shows itself, marked as paused; leave, the game is left
+  // for the main menu as if "Main menu" had been chosen.
+  bool hold = false;
+  bool leave = false;
 };
 
 class ActionFeed {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "input/settings.h"
@@ -27,10 +28,23 @@ constexpr std::int64_t kMaxCount = std::int64_t{1} << 53;
 constexpr PlayerKind kKinds[] = {PlayerKind::kHuman, PlayerKind::kEasy, PlayerKind::kNormal,
                                  PlayerKind::kHard, PlayerKind::kOnline};
 
+// Results of this run not yet in the file: the solo games to enter (the
+// best kMaxSoloRecords of them, oldest first) and the change to each versus
+// tally (negative when a count was moved).
+struct PendingResults {
+  std::vector<SoloRecord> solo;
+  std::array<VersusTally, 5> versus{};
+  // The last of solo is the game that just ended (not yet saved).
+  bool lastIsCurrent = false;
+};
+
 struct RecordsState {
-  RecordsTable table;
+  RecordsTable table;  // in use: the file's table with this run's results
+  RecordsTable saved;  // as last read from the file or written to it
+  PendingResults pending;
   bool loaded = false;
-  // The file is not ours to write: too large, or not a regular file.
+  // The file is not ours to write: too large, not a regular file, read-only,
+  // or not a table and impossible to keep aside. Results stay in memory.
   bool fileLeftAlone = false;
   bool enabled = true;
   int lastSoloPlace = -1;
@@ -40,6 +54,10 @@ struct RecordsState {
   bool countedWin = false;
 };
 RecordsState state;
+
+// How long a save waits for another game sharing the folder to finish its
+// own (which takes milliseconds).
+constexpr int kLockWaitMs = 5000;
 
 int KindIndex(PlayerKind kind) { return static_cast<int>(kind); }
 
@@ -88,9 +106,13 @@ std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+std::string LockFilePath() { return RecordsFilePath() + ".lock"; }
+
 // Keeps a file that is not a records table under a name of its own beside
 // it (Records.json.damaged, then .damaged-2 and so on), never over another.
-void KeepAside(const std::string& path) {
+// False, after saying so, when it could not be moved: it is then left alone
+// and the results of this run are kept in memory only.
+bool KeepAside(const std::string& path) {
   std::error_code ec;
   for (int n = 1; n < 1000; ++n) {
     std::string aside = path + ".damaged";
@@ -99,15 +121,45 @@ void KeepAside(const std::string& path) {
     std::filesystem::rename(path, aside, ec);
     if (ec) {
       std::cerr << "plodix: " << path << " is not a records table and could not be moved aside ("
-                << ec.message() << "); it is left alone\n";
+                << ec.message() << "); it is left alone, the results of this run are kept in "
+                << "memory only\n";
       state.fileLeftAlone = true;
-    } else {
-      std::cerr << "plodix: " << path << " is not a records table; kept as " << aside
-                << ", a new table begins\n";
+      return false;
     }
-    return;
+    std::cerr << "plodix: " << path << " is not a records table; kept as " << aside
+              << ", a new table begins\n";
+    return true;
   }
+  std::cerr << "plodix: " << path << " is not a records table and cannot be kept aside ("
+            << path << ".damaged to .damaged-999 all exist); it is left alone, the results "
+            << "of this run are kept in memory only\n";
   state.fileLeftAlone = true;
+  return false;
+}
+
+enum class FileRead { kTable, kMissing, kSetAside, kLeftAlone };
+
+// Reads the file into *table. A file that is not a table is kept aside
+// (kSetAside); one that must not be rewritten sets fileLeftAlone after
+// saying why (kLeftAlone). *bytes: the file as read, when it is a table.
+FileRead ReadTableFile(const std::string& path, RecordsTable* table, std::string* bytes) {
+  switch (ReadFileBounded(path, static_cast<std::size_t>(kMaxRecordsFileSize), bytes)) {
+    case BoundedRead::kMissing:
+      return FileRead::kMissing;
+    case BoundedRead::kTooBig:
+      std::cerr << "plodix: " << path << " is over 1 MiB; it is not read and not rewritten\n";
+      state.fileLeftAlone = true;
+      return FileRead::kLeftAlone;
+    case BoundedRead::kUnusable:
+      std::cerr << "plodix: " << path << " cannot be read; it is left alone\n";
+      state.fileLeftAlone = true;
+      return FileRead::kLeftAlone;
+    case BoundedRead::kOk:
+      break;
+  }
+  if (ParseRecords(*bytes, table)) return FileRead::kTable;
+  bytes->clear();
+  return KeepAside(path) ? FileRead::kSetAside : FileRead::kLeftAlone;
 }
 
 void Load() {
@@ -115,32 +167,98 @@ void Load() {
   if (SettingsFolder.empty()) return;
   const std::string path = RecordsFilePath();
   std::string bytes;
-  switch (ReadFileBounded(path, static_cast<std::size_t>(kMaxRecordsFileSize), &bytes)) {
-    case BoundedRead::kMissing:
-      return;
-    case BoundedRead::kTooBig:
-      std::cerr << "plodix: " << path << " is over 1 MiB; it is not read and not rewritten\n";
-      state.fileLeftAlone = true;
-      return;
-    case BoundedRead::kUnusable:
-      std::cerr << "plodix: " << path << " cannot be read; it is left alone\n";
-      state.fileLeftAlone = true;
-      return;
-    case BoundedRead::kOk:
-      break;
+  RecordsTable read;
+  const BoundedRead got =
+      ReadFileBounded(path, static_cast<std::size_t>(kMaxRecordsFileSize), &bytes);
+  if (got == BoundedRead::kMissing || (got == BoundedRead::kOk && ParseRecords(bytes, &read))) {
+    state.saved = read;
+    state.table = std::move(read);
+    return;
   }
-  if (!ParseRecords(bytes, &state.table)) KeepAside(path);
+  // A file that is not a table is read again under the lock before it is
+  // kept aside, so that a table another game put in place since is not
+  // taken for damage.
+  std::optional<FileLock> lock;
+  if (got == BoundedRead::kOk) lock.emplace(LockFilePath(), kLockWaitMs);
+  if (ReadTableFile(path, &read, &bytes) != FileRead::kTable) read = RecordsTable{};
+  state.saved = read;
+  state.table = std::move(read);
 }
 
+// Enters the pending results into base: the table in use. *lastPlace: the
+// place of the solo game that just ended (-1 when it is not in the table).
+RecordsTable WithPending(const RecordsTable& base, int* lastPlace) {
+  RecordsTable table = base;
+  *lastPlace = -1;
+  int place = -1;
+  for (const SoloRecord& r : state.pending.solo) place = InsertSoloRecord(&table, r);
+  if (state.pending.lastIsCurrent) *lastPlace = place;
+  for (std::size_t k = 0; k < table.versus.size(); ++k) {
+    VersusTally& t = table.versus[k];
+    const VersusTally& add = state.pending.versus[k];
+    t.wins = std::clamp<std::int64_t>(t.wins + add.wins, 0, kMaxCount);
+    t.losses = std::clamp<std::int64_t>(t.losses + add.losses, 0, kMaxCount);
+  }
+  return table;
+}
+
+RecordsTable& Table();
+
+// Saves this run's results: the file is read again and they are added to
+// what it holds now (another game sharing the folder may have saved since),
+// under the lock that such games take in turn. Results that could not be
+// saved stay pending and go with the next save.
 void Save() {
+  Table();
+  int place = -1;
+  state.table = WithPending(state.saved, &place);
+  state.lastSoloPlace = place;
   if (SettingsFolder.empty() || state.fileLeftAlone) return;
   const std::string path = RecordsFilePath();
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(path), ec);
-  std::string why;
-  if (!ReplaceFileAtomically(path, SerializeRecords(state.table), &why)) {
-    std::cerr << "plodix: the records could not be saved to " << path << ": " << why << '\n';
+  const FileLock lock(LockFilePath(), kLockWaitMs);
+  if (!lock.held()) {
+    std::cerr << "plodix: the records could not be saved to " << path << ": " << lock.why()
+              << "; they go with the next save\n";
+    return;
   }
+  RecordsTable base = state.saved;
+  std::string bytes;
+  switch (ReadTableFile(path, &base, &bytes)) {
+    case FileRead::kTable:
+      break;
+    case FileRead::kMissing:
+    case FileRead::kSetAside:
+      // A new file, from the table as this game last knew it.
+      base = state.saved;
+      break;
+    case FileRead::kLeftAlone:
+      return;
+  }
+  if (!bytes.empty() && IsReadOnlyFile(path)) {
+    std::cerr << "plodix: " << path << " is read-only; it is not rewritten, the results of "
+              << "this run are kept in memory only\n";
+    state.fileLeftAlone = true;
+    state.saved = base;
+    state.table = WithPending(base, &place);
+    state.lastSoloPlace = place;
+    return;
+  }
+  state.table = WithPending(base, &place);
+  state.lastSoloPlace = place;
+  // A file that already holds the table (this game did not enter it) is
+  // left as it is, however it is laid out.
+  const std::string text = SerializeRecords(state.table);
+  const bool unchanged = !bytes.empty() && text == SerializeRecords(base);
+  std::string why;
+  if (!unchanged && !ReplaceFileAtomically(path, text, &why)) {
+    std::cerr << "plodix: the records could not be saved to " << path << ": " << why << '\n';
+    state.saved = std::move(base);
+    return;
+  }
+  state.saved = state.table;
+  state.pending = PendingResults{};
 }
 
 RecordsTable& Table() {
@@ -159,13 +277,16 @@ std::string SerializeRecords(const RecordsTable& table) {
                     {"durationMs", r.durationMs},
                     {"date", r.date}});
   }
-  json versus = json::object();
+  json versus = table.otherOpponents.is_object() ? table.otherOpponents : json::object();
   for (PlayerKind kind : kKinds) {
     const VersusTally& t = table.versus[KindIndex(kind)];
     versus[std::string(PlayerKindName(kind))] = {{"wins", t.wins}, {"losses", t.losses}};
   }
-  const json file = {
-      {kFormatKey, kFormatName}, {kVersionKey, kVersion}, {"Solo", solo}, {"Versus", versus}};
+  json file = table.otherMembers.is_object() ? table.otherMembers : json::object();
+  file[kFormatKey] = kFormatName;
+  file[kVersionKey] = kVersion;
+  file["Solo"] = std::move(solo);
+  file["Versus"] = std::move(versus);
   return file.dump(2) + "\n";
 }
 
@@ -202,6 +323,19 @@ bool ParseRecords(std::string_view bytes, RecordsTable* table) {
   }
   auto versus = file.find("Versus");
   if (versus == file.end() || !versus->is_object()) return false;
+  // Whatever else the file holds is kept for the next save, untouched.
+  for (auto it = file.begin(); it != file.end(); ++it) {
+    if (it.key() != kFormatKey && it.key() != kVersionKey && it.key() != "Solo" &&
+        it.key() != "Versus") {
+      read.otherMembers[it.key()] = it.value();
+    }
+  }
+  for (auto it = versus->begin(); it != versus->end(); ++it) {
+    if (!std::any_of(std::begin(kKinds), std::end(kKinds),
+                     [&](PlayerKind kind) { return it.key() == PlayerKindName(kind); })) {
+      read.otherOpponents[it.key()] = it.value();
+    }
+  }
   for (PlayerKind kind : kKinds) {
     auto it = versus->find(std::string(PlayerKindName(kind)));
     if (it == versus->end()) continue;  // no games against this kind yet
@@ -216,7 +350,11 @@ bool ParseRecords(std::string_view bytes, RecordsTable* table) {
 }
 
 nlohmann::json RecordsJson() {
-  json dump = json::parse(SerializeRecords(Table()));
+  // The game's own figures only, not the members it keeps for others.
+  RecordsTable known = Table();
+  known.otherMembers = json::object();
+  known.otherOpponents = json::object();
+  json dump = json::parse(SerializeRecords(known));
   dump.erase(kFormatKey);
   dump.erase(kVersionKey);
   dump["LastSoloPlace"] = state.lastSoloPlace + 1;
@@ -242,11 +380,35 @@ const RecordsTable& Records() { return Table(); }
 
 int LastSoloPlace() { return state.lastSoloPlace; }
 
+bool LastGameCounted() { return state.counted; }
+
+void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before) {
+  if (SettingsFolder.empty()) return;
+  const std::string folder = FolderOf(RecordsFilePath());
+  const std::string name = std::filesystem::path(RecordsFilePath()).filename().string();
+  // The lock (and with it the lock file) only when there is something to
+  // remove; without it a save may be writing its temporary at this moment.
+  bool any = false;
+  RemoveStaleTemporaries(
+      folder,
+      [&](const std::string& file) {
+        any = any || file == name;
+        return false;
+      },
+      before);
+  if (!any) return;
+  const FileLock lock(LockFilePath(), kLockWaitMs);
+  if (!lock.held()) return;
+  RemoveStaleTemporaries(
+      folder, [&name](const std::string& file) { return file == name; }, before);
+}
+
 void SetRecordsEnabled(bool enabled) { state.enabled = enabled; }
 bool RecordsEnabled() { return state.enabled; }
 
 void BeginRecordedGame() {
   state.counted = false;
+  state.pending.lastIsCurrent = false;
   state.lastSoloPlace = -1;
 }
 
@@ -261,8 +423,21 @@ void RecordGameEnd(const PlayerState& loser) {
     record.level = loser.level;
     record.durationMs = loser.playedMs;
     record.date = DateNow();
-    state.lastSoloPlace = InsertSoloRecord(&Table(), record);
-    if (state.lastSoloPlace >= 0) Save();
+    // Another game sharing the folder may have changed the table: whether
+    // this one enters it is known once the file is read again.
+    std::vector<SoloRecord>& pending = state.pending.solo;
+    pending.push_back(std::move(record));
+    state.pending.lastIsCurrent = true;
+    // A game beaten by ten others of this run can never enter a table (of
+    // equal scores the later one goes below).
+    if (pending.size() > static_cast<std::size_t>(kMaxSoloRecords)) {
+      auto worst = std::min_element(
+          pending.begin(), pending.end(),
+          [](const SoloRecord& a, const SoloRecord& b) { return a.score <= b.score; });
+      if (worst + 1 == pending.end()) state.pending.lastIsCurrent = false;
+      pending.erase(worst);
+    }
+    Save();
     return;
   }
   // The side counted: player 1, or player 2 when only player 2 is a person
@@ -275,18 +450,18 @@ void RecordGameEnd(const PlayerState& loser) {
   const int loserSide = &loser == &Player2 ? 1 : 0;
   const bool won = loserSide != side;
   const int kind = KindIndex(PlayerKinds[1 - side]);
-  RecordsTable& table = Table();
+  Table();
+  VersusTally& change = state.pending.versus[kind];
   if (state.counted) {
     // Both wells topped out in one frame: the later one lost.
     if (state.countedWin == won && state.countedKind == kind) return;
-    VersusTally& before = table.versus[state.countedKind];
-    std::int64_t& undone = state.countedWin ? before.wins : before.losses;
-    if (undone > 0) --undone;
+    VersusTally& undone = state.pending.versus[state.countedKind];
+    --(state.countedWin ? undone.wins : undone.losses);
   }
   state.counted = true;
   state.countedKind = kind;
   state.countedWin = won;
-  ++(won ? table.versus[kind].wins : table.versus[kind].losses);
+  ++(won ? change.wins : change.losses);
   Save();
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ struct VersusTally {
 struct RecordsTable {
   std::vector<SoloRecord> solo;       // best first, at most kMaxSoloRecords
   std::array<VersusTally, 5> versus;  // by the opponent's PlayerKind
+  // What this game does not know, written back as it was read: other
+  // top-level members, and the results against other kinds of opponent.
+  nlohmann::json otherMembers = nlohmann::json::object();
+  nlohmann::json otherOpponents = nlohmann::json::object();
 };
 
 constexpr int kMaxSoloRecords = 10;
@@ -65,6 +70,15 @@ const RecordsTable& Records();
 // The 0-based place of the last solo game that ended, -1 when it did not
 // enter the table or none ended yet.
 int LastSoloPlace();
+// Whether the game that ended last was counted in the records (false for a
+// game played back, or by the computer alone, or still running).
+bool LastGameCounted();
+
+// Removes the temporary files that a game killed while saving the records
+// left in the settings folder, those last written before `before` (the
+// start of this process). Taken under the records' lock, so a save running
+// in another game is never disturbed.
+void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before);
 
 // Off: games end without entering the records (games played back from a
 // replay, or by the computer in place of the player). On at start-up.

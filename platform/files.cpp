@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 // The shell's known folders need the user-interface declarations that the
@@ -17,6 +20,7 @@
 #include <cwchar>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -147,8 +151,10 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   // A name of its own for every write, created exclusively: mkostemp opens
   // with O_CREAT | O_EXCL, which fails on any existing path, links included,
   // so nothing placed there beforehand is followed or overwritten, and two
-  // games saving at once never share a temporary file.
-  std::string temp = path + ".XXXXXX";
+  // games saving at once never share a temporary file. The ".tmp-" marker
+  // keeps the name apart from any file a player keeps beside it (a
+  // "Records.json.backup"), so stale temporaries can be told apart.
+  std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("no temporary file: ") + std::strerror(errno);
@@ -245,6 +251,116 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
     return false;
   }
   return true;
+#endif
+}
+
+std::string FileOfReplacementTemporary(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  const std::string tail = fileName.substr(dot + 1);
+  auto isAlnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // "tmp-" and mkostemp's six letters or digits.
+  const bool posixForm = tail.size() == 10 && tail.compare(0, 4, "tmp-") == 0 &&
+                         std::all_of(tail.begin() + 4, tail.end(), isAlnum);
+  // The process number and the tick count, both decimal.
+  const std::size_t dash = tail.find('-');
+  const bool windowsForm =
+      dash != std::string::npos && dash > 0 && dash + 1 < tail.size() && tail.size() <= 42 &&
+      std::all_of(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(dash), isDigit) &&
+      std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(dash) + 1, tail.end(), isDigit);
+  return posixForm || windowsForm ? fileName.substr(0, dot) : std::string();
+}
+
+int RemoveStaleTemporaries(const std::string& folder,
+                           const std::function<bool(const std::string&)>& isOurs,
+                           fs::file_time_type before) {
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    // Links and folders are never ours: only a file the save itself made.
+    std::error_code statEc;
+    if (!fs::is_regular_file(it->symlink_status(statEc)) || statEc) continue;
+    const std::string base = FileOfReplacementTemporary(PathToUtf8(it->path().filename()));
+    if (base.empty() || !isOurs(base)) continue;
+    const fs::file_time_type written = fs::last_write_time(it->path(), statEc);
+    if (statEc || written >= before) continue;
+    stale.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& path : stale) removed += fs::remove(path, ec) ? 1 : 0;
+  return removed;
+}
+
+FileLock::FileLock(const std::string& path, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+#ifndef _WIN32
+  // Never through a link: the lock file is made here, beside the file it
+  // guards, or not at all.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    why_ = std::string("the lock file ") + path + " cannot be opened: " + std::strerror(errno);
+    return;
+  }
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      why_ = std::string("the lock file ") + path + " cannot be locked: " + std::strerror(errno);
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+#else
+  const HANDLE file =
+      ::CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    why_ = "the lock file " + path + " cannot be opened (error " +
+           std::to_string(::GetLastError()) + ")";
+    return;
+  }
+  handle_ = file;
+  for (;;) {
+    OVERLAPPED at{};
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      held_ = true;
+      return;
+    }
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) {
+      why_ = "the lock file " + path + " cannot be locked (error " +
+             std::to_string(::GetLastError()) + ")";
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    ::Sleep(5);
+  }
+#endif
+  why_ = "another game kept " + path + " locked for over " + std::to_string(timeoutMs / 1000) +
+         " s";
+}
+
+FileLock::~FileLock() {
+#ifndef _WIN32
+  // Closing the only descriptor of the open file lets go of the lock.
+  if (fd_ >= 0) ::close(fd_);
+#else
+  if (handle_) {
+    if (held_) {
+      OVERLAPPED at{};
+      ::UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &at);
+    }
+    ::CloseHandle(static_cast<HANDLE>(handle_));
+  }
 #endif
 }
 

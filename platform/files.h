@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace plodix {
@@ -43,6 +44,46 @@ bool IsReadOnlyFile(const std::string& path);
 // what went wrong.
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                                          std::string* why);
+
+// The file that a temporary of ReplaceFileAtomically was to replace:
+// "Records.json" for "Records.json.a1B2c3" (the form made on POSIX systems)
+// or "Records.json.1234-5678" (the form made on Windows); empty for any
+// other name.
+std::string FileOfReplacementTemporary(const std::string& fileName);
+
+// Removes the temporaries of ReplaceFileAtomically that a process killed
+// while saving left in folder: regular files only, named after a file that
+// isOurs accepts, and last written before `before` (so a save running in
+// another process at this moment is left alone). The number removed.
+int RemoveStaleTemporaries(const std::string& folder,
+                           const std::function<bool(const std::string&)>& isOurs,
+                           std::filesystem::file_time_type before);
+
+// An exclusive lock on the file at path, held until the object goes, shared
+// by every process that locks that path (flock on POSIX, LockFileEx on
+// Windows); a process that ends however it ends lets go of it. The lock file
+// is made when missing and never removed: removing it would let a later
+// process lock a new file of the same name while another holds the old one.
+class FileLock {
+ public:
+  // Waits at most timeoutMs for another holder to let go.
+  FileLock(const std::string& path, int timeoutMs);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return held_; }
+  // Why the lock is not held.
+  const std::string& why() const { return why_; }
+
+ private:
+  bool held_ = false;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::string why_;
+};
 
 // The folder of the running executable, or empty when it cannot be found.
 std::filesystem::path ExecutableFolder();

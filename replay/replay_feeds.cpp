@@ -55,20 +55,33 @@ bool IsRecorderReplayName(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
-void PruneReplays(const std::string& folder, int keep) {
+void PruneReplays(const std::string& folder, int keep, const std::string& justWritten) {
+  struct Ours {
+    std::string stamp;  // YYYYMMDD-HHMMSS
+    int number;         // 1 without a -N, else N: the order within one second
+    fs::path path;
+    bool operator<(const Ours& other) const {
+      return stamp != other.stamp ? stamp < other.stamp : number < other.number;
+    }
+  };
+  const std::string keptName = fs::path(justWritten).filename().string();
   std::error_code ec;
-  std::vector<std::pair<fs::file_time_type, fs::path>> ours;
+  std::vector<Ours> ours;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    if (!IsRecorderReplayName(it->path().filename().string())) continue;
-    ours.emplace_back(it->last_write_time(ec), it->path());
+    // The entry itself, not what a link points at.
+    std::error_code statusError;
+    if (it->symlink_status(statusError).type() != fs::file_type::regular) continue;
+    const std::string name = it->path().filename().string();
+    if (!IsRecorderReplayName(name) || name == keptName) continue;
+    // "replay-" + stamp + optional "-N" + ".replay".
+    const std::string rest = name.substr(22, name.size() - 22 - 7);
+    const int number = rest.empty() ? 1 : std::stoi(rest.substr(1));
+    ours.push_back({name.substr(7, 15), number, it->path()});
   }
-  if (static_cast<int>(ours.size()) <= keep) return;
-  // Oldest first: by time written, then by name (the name holds the time).
+  const std::size_t others = static_cast<std::size_t>(std::max(0, keptName.empty() ? keep : keep - 1));
+  if (ours.size() <= others) return;
   std::sort(ours.begin(), ours.end());
-  for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < ours.size(); ++i) {
-    fs::remove(ours[i].second, ec);
-  }
+  for (std::size_t i = 0; i + others < ours.size(); ++i) fs::remove(ours[i].path, ec);
 }
 
 ReplayRecorder::ReplayRecorder(std::string gameVersion) {
@@ -93,7 +106,8 @@ void ReplayRecorder::OnBeforeNewGame() {
 }
 
 void ReplayRecorder::OnFrame(std::int64_t nowMs, FrameActions& actions) {
-  if (!recording_) return;
+  // A frame held by a source feed does not step the game: nothing to note.
+  if (!recording_ || actions.hold || actions.leave) return;
   if (replay_.frames.size() >= kReplayMaxFrames) return;
   lastDigest_ = GameDigest();
   if (replay_.frames.size() % kReplayDigestEvery == 0) replay_.digests.push_back(lastDigest_);
@@ -123,14 +137,20 @@ void ReplayRecorder::Save() {
   std::string why;
   if (ReplaceFileAtomically(path, EncodeReplay(replay_), &why)) {
     lastSaved_ = path;
-    PruneReplays(folderPath, kReplaysKept);
+    PruneReplays(folderPath, kReplaysKept, path);
   }
 }
 
 ReplayPlayback::ReplayPlayback(Replay replay, bool window)
     : replay_(std::move(replay)), window_(window), reading_(replay_.startMs) {}
 
-void ReplayPlayback::ApplySettings() const {
+void ReplayPlayback::ApplySettings() {
+  if (!settingsApplied_) {
+    settingsApplied_ = true;
+    ownRepeatDelay_ = Prefs.repeatDelay;
+    ownRepeatInterval_ = Prefs.repeatInterval;
+    ownHandling_ = Prefs.handling;
+  }
   Prefs.repeatDelay = replay_.repeatDelay;
   Prefs.repeatInterval = replay_.repeatInterval;
   Prefs.handling = replay_.handling;
@@ -140,10 +160,10 @@ void ReplayPlayback::ApplySettings() const {
 }
 
 std::int64_t ReplayPlayback::NextClock() {
-  // Paused, time stands at the last frame played; after the end the game
-  // runs on at the display's pace.
+  // Paused, time stands at the last frame played; after the end, or once
+  // the game was left, the game runs on at the display's pace.
   if (paused_) return reading_;
-  if (next_ >= replay_.frames.size()) return reading_ += 17;
+  if (gameLeft_ || next_ >= replay_.frames.size()) return reading_ += 17;
   pending_ = reading_ + replay_.frames[next_].step;
   return pending_;
 }
@@ -157,32 +177,40 @@ void ReplayPlayback::OnBeforeNewGame() {
 }
 
 void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
-  const bool menu = actions.player[0][GameAction::Menu] || actions.player[1][GameAction::Menu];
-  if (next_ >= replay_.frames.size()) return;  // the replay is over: live input
+  // The replay is over or its game was left: live input.
+  if (gameLeft_ || next_ >= replay_.frames.size()) return;
   bool resume = false;
   if (window_) {
+    const bool menu = actions.player[0][GameAction::Menu] || actions.player[1][GameAction::Menu];
     bool any = false;
     for (const ActionRecord& a : actions.player) {
       for (int i = 0; i < kGameActionCount; ++i) any |= a.flags[i] && i != static_cast<int>(GameAction::Menu);
     }
     if (menu && !menuLatch_) {
-      if (paused_) leave_ = true;
-      paused_ = true;
+      if (paused_) {
+        leave_ = true;
+      } else {
+        paused_ = true;
+        // This frame was given the next reading already: it stands at the
+        // last frame played instead, like every paused frame.
+        if (clock_) clock_->now = reading_;
+      }
     } else if (paused_ && any) {
       resume = true;
     }
     menuLatch_ = menu;
   }
+  if (leave_) {
+    actions = FrameActions{};
+    actions.leave = true;
+    return;
+  }
   if (paused_) {
-    // Held as it was: the frame before's keys, the clock standing still.
-    if (next_ > 0) {
-      actions.player[0] = UnpackActions(replay_.frames[next_ - 1].actions[0]);
-      actions.player[1] = UnpackActions(replay_.frames[next_ - 1].actions[1]);
-    } else {
-      actions = FrameActions{};
-    }
-    // Going on takes effect from the next frame, whose clock reading is the
-    // replay's again.
+    // Nothing is fed and nothing steps: the game stands as it was, every
+    // latch and timer included, and goes on from there. Going on takes
+    // effect from the next frame, whose clock reading is the replay's again.
+    actions = FrameActions{};
+    actions.hold = true;
     if (resume) paused_ = false;
     return;
   }
@@ -199,6 +227,27 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   actions.player[1] = UnpackActions(replay_.frames[next_].actions[1]);
   reading_ = pending_;
   ++next_;
+}
+
+void ReplayPlayback::OnLeaveGame() {
+  if (gameLeft_) return;
+  gameLeft_ = true;
+  paused_ = false;
+  // Left before its last frame (the person leaving aside): the recorded game
+  // went on, so this one went another way.
+  if (!finished_ && !leave_ && divergedAt_ < 0) {
+    divergedAt_ = static_cast<std::int64_t>(next_ == 0 ? 0 : next_ - 1);
+  }
+  if (settingsApplied_) {
+    Prefs.repeatDelay = ownRepeatDelay_;
+    Prefs.repeatInterval = ownRepeatInterval_;
+    Prefs.handling = ownHandling_;
+  }
+}
+
+int RemoveStaleReplayTemporaries(const std::string& folder, fs::file_time_type before) {
+  if (folder.empty() && SettingsFolder.empty()) return 0;
+  return RemoveStaleTemporaries(ReplayFolder(folder), IsRecorderReplayName, before);
 }
 
 }  // namespace plodix

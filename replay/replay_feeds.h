@@ -4,15 +4,18 @@
 // closing) into the Replays folder of the settings folder, keeping the last
 // 50 of the names it gives (a renamed file is never removed). Playback
 // replaces both players' actions with the file's and gives the clock
-// readings; it checks the stored digests on the way.
+// readings; it checks the stored digests on the way. Watched in a window it
+// may be paused: the game then stands still, nothing stepped or fed.
 // Uses: game (feeds, kinds, the player records), input/settings.h (Prefs,
 // SettingsFolder), platform (files, clock, random state), replay/replay_file.h.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "game/action_feed.h"
+#include "platform/scripted_devices.h"
 #include "replay/replay_file.h"
 
 namespace plodix {
@@ -41,38 +44,65 @@ class ReplayRecorder : public ActionFeed {
 
 // Whether a file name is one the recorder gives (only those are removed).
 bool IsRecorderReplayName(const std::string& name);
-// Removes the oldest recorder-named replays in folder beyond keep.
-void PruneReplays(const std::string& folder, int keep);
+// Removes the oldest recorder-named regular files in folder beyond keep,
+// oldest by name (the name holds the time it was written, so a file dated in
+// the future does not count as new), never keep (the file just written, by
+// its name; empty for none), and never a link or anything else named like
+// a replay.
+void PruneReplays(const std::string& folder, int keep, const std::string& justWritten = {});
 
 class ReplayPlayback : public ActionFeed {
  public:
-  // window: a person watches and may pause (Escape) and leave (Escape
-  // while paused).
+  // window: a person watches and may pause (Escape), go on (any other game
+  // key) and leave for the main menu (Escape while paused).
   ReplayPlayback(Replay replay, bool window);
   // Puts the replay's settings, kinds and mode in place (before NewGame).
-  void ApplySettings() const;
+  // The player's own settings come back when the replay's game is left, so
+  // nothing saved later holds the replay's.
+  void ApplySettings();
   std::int64_t startMs() const { return replay_.startMs; }
+  // The clock the game reads, when the playback may set it: a pause begun in
+  // a frame sets it back to the last frame played, so the held frame sees
+  // no time pass.
+  void DriveClock(ScriptedClock* clock) { clock_ = clock; }
   // The clock reading of the frame about to run.
   std::int64_t NextClock();
   void OnBeforeNewGame() override;
   void OnFrame(std::int64_t nowMs, FrameActions& actions) override;
+  void OnLeaveGame() override;
 
+  // The last frame of the replay was played.
   bool finished() const { return finished_; }
-  bool leaveAsked() const { return leave_; }
+  // The replay's game was left (a menu entry, Escape while paused, the
+  // program closing).
+  bool gameLeft() const { return gameLeft_; }
   bool paused() const { return paused_; }
-  // -1 while the digests matched, else the first frame found different.
+  // -1 while the digests matched, else the first frame found different (or
+  // the frame at which the game was left before the replay's end).
   std::int64_t divergedAt() const { return divergedAt_; }
   std::size_t frameCount() const { return replay_.frames.size(); }
+  // The next frame of the replay to play.
+  std::size_t nextFrame() const { return next_; }
 
  private:
   Replay replay_;
   bool window_;
+  ScriptedClock* clock_ = nullptr;
   bool restored_ = false;
   std::size_t next_ = 0;
   std::int64_t reading_ = 0;  // the clock of the last replay frame played
   std::int64_t pending_ = 0;  // the clock given to the frame now running
-  bool finished_ = false, leave_ = false, paused_ = false, menuLatch_ = false;
+  bool finished_ = false, gameLeft_ = false, leave_ = false, paused_ = false, menuLatch_ = false;
   std::int64_t divergedAt_ = -1;
+  bool settingsApplied_ = false;
+  int ownRepeatDelay_ = 0, ownRepeatInterval_ = 0, ownHandling_ = 0;
 };
+
+// Removes the temporary files that a game killed while saving a replay left
+// in folder (empty: the recorder's own), of the recorder's names only and
+// last written before `before` (the start of this process). The number
+// removed.
+int RemoveStaleReplayTemporaries(const std::string& folder,
+                                 std::filesystem::file_time_type before);
 
 }  // namespace plodix

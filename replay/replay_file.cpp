@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "game/player.h"
 #include "media/media.h"
+#include "platform/files.h"
+#include "platform/media_file.h"
 
 namespace plodix {
 
@@ -210,6 +212,8 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   r->mode = static_cast<std::uint8_t>(mode);
   r->kinds[0] = static_cast<std::uint8_t>(k0);
   r->kinds[1] = static_cast<std::uint8_t>(k1);
+  // Read as unsigned, so a start "before zero" is a huge number: refused.
+  if (start > static_cast<std::uint64_t>(kReplayMaxClockMs)) return fail("a start clock out of range");
   r->startMs = static_cast<std::int64_t>(start);
   r->finalDigest = final;
   for (std::int64_t& n : r->finalNumbers) {
@@ -230,6 +234,10 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   if (runs == 0 || runs > frames) return fail("a run count out of range");
   r->frames.clear();
   r->frames.reserve(static_cast<std::size_t>(frames));
+  // The clock reading of the last frame so far: each run adds count x step,
+  // which stays below 2^55 (counts below 2^23, steps below 2^32), so the
+  // check itself cannot overflow.
+  std::uint64_t clock = start;
   for (std::uint64_t i = 0; i < runs; ++i) {
     std::uint64_t count = 0, step = 0, a0 = 0, a1 = 0;
     if (!in.Varint(&count) || !in.Varint(&step) || !in.Get(&a0, 1) || !in.Get(&a1, 1)) {
@@ -237,6 +245,8 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
     }
     if (count == 0 || count > frames - r->frames.size()) return fail("frames beyond the count");
     if (step > 0xFFFFFFFFull) return fail("a clock step out of range");
+    clock += count * step;
+    if (clock > static_cast<std::uint64_t>(kReplayMaxClockMs)) return fail("clock readings out of range");
     ReplayFrame f;
     f.step = static_cast<std::uint32_t>(step);
     f.actions[0] = static_cast<std::uint8_t>(a0);
@@ -249,33 +259,40 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
 }
 
 bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error) {
+  auto fail = [error](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
   // Only a regular file (or a link to one): a folder, a FIFO or a device is
-  // refused at once rather than read or waited on.
+  // refused at once rather than read or waited on, and a file too large is
+  // refused by its size before a byte of it is read.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    if (error) *error = "not a regular file";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    if (error) *error = "cannot be read";
-    return false;
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(file.gcount()));
-    if (bytes.size() > kReplayMaxBytes) {
-      if (error) *error = "the file is too large to be a replay";
-      return false;
+  const std::filesystem::path file = PathFromUtf8(path);
+  if (!std::filesystem::is_regular_file(file, ec)) return fail("not a regular file");
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kReplayMaxBytes) return fail("the file is too large to be a replay");
+  // The bounded reader checks again on the open file, which may have
+  // changed since.
+  std::vector<std::uint8_t> bytes;
+  if (ReadMediaFile(path, kReplayMaxBytes, &bytes) != FileRead::kOk) return fail("cannot be read");
+  return DecodeReplay(bytes.data(), bytes.size(), replay, error);
+}
+
+std::string PrintableText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) break;
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
     }
   }
-  if (file.bad()) {
-    if (error) *error = "cannot be read";
-    return false;
-  }
-  return DecodeReplay(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), replay,
-                      error);
+  return out;
 }
 
 }  // namespace plodix

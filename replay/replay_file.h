@@ -32,6 +32,11 @@ inline constexpr std::uint16_t kReplayFormatVersion = 1;
 inline constexpr int kReplayDigestEvery = 60;   // frames between stored digests
 inline constexpr std::uint32_t kReplayMaxFrames = 24u * 60 * 60 * 60;  // a day of frames
 inline constexpr std::size_t kReplayMaxBytes = 64u << 20;
+// The clock readings a replay may give: the start and every reading after
+// it (the start plus the steps so far) stay within 0..2^53 ms, where the
+// game's timers, some of them kept as doubles, are exact and no sum can
+// overflow.
+inline constexpr std::int64_t kReplayMaxClockMs = std::int64_t{1} << 53;
 
 struct ReplayFrame {
   std::uint32_t step = 0;  // ms since the frame before
@@ -53,10 +58,16 @@ struct Replay {
 
 std::string EncodeReplay(const Replay& replay);
 // False with *error saying why for anything that is not a whole replay of
-// this format version.
+// this format version (a digest for every 60 frames as the recorder writes
+// them, clock readings within 0..kReplayMaxClockMs).
 bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* replay, std::string* error);
-// Reads and decodes a file (at most kReplayMaxBytes).
+// Reads and decodes a file: only a regular file of at most kReplayMaxBytes,
+// whose size is checked before anything is read.
 bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error);
+
+// Text from a file made fit for a terminal: it stops at the first NUL, and
+// every byte outside printable ASCII is written as \xNN.
+std::string PrintableText(const std::string& text);
 
 // A digest of the game's state: mode and state, and for each player the
 // well, the falling piece, hold, queue, score, lines, level, garbage and

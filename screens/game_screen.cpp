@@ -320,6 +320,21 @@ int GameScreen() {
   exitChosen = false;
   FrameActions frame = ReadFrameActions();
   RunActionFeeds(NowMs(), frame);
+  if (frame.leave) {
+    LeaveGame();
+    LeaveGameScreen();
+    return 1;
+  }
+  if (frame.hold) {
+    // The effects still draw, and some of them draw random numbers: a held
+    // frame hands the random source back as it found it, so the game goes on
+    // with the numbers it would have had.
+    RandomSnapshot random{};
+    const bool saved = SaveRandomState(&random);
+    DrawGame(true);
+    if (saved) RestoreRandomState(random);
+    return 0;
+  }
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);

@@ -1,9 +1,11 @@
-// A whole solo game played by a script through the built game, from the
-// title to the game-over menu, entering a table that was already full.
+// The records through the built game: a whole solo game played by a script,
+// from the title to the game-over menu, entering a table that was already
+// full; and the temporary files of a save killed halfway, removed at start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,52 @@ TEST(RecordsRun, AScriptedSoloGameEndsInTheTable) {
   EXPECT_EQ(file["Solo"][8]["score"], 200);
   EXPECT_EQ(file["Solo"][9]["score"], score);
   EXPECT_GT(file["Solo"][9]["durationMs"].get<std::int64_t>(), 0);
+  fs::remove_all(dir);
+}
+
+TEST(RecordsRun, TemporariesOfASaveKilledHalfwayAreRemovedAtStart) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("plodix_records_temps_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const fs::path folder = dir / "Plodix";
+  const fs::path replays = folder / "Replays";
+  fs::create_directories(replays);
+  const auto now = fs::file_time_type::clock::now();
+  struct Entry {
+    fs::path path;
+    fs::file_time_type written;
+    bool removed;
+  };
+  const auto old = now - std::chrono::hours(1);
+  const Entry entries[] = {
+      {folder / "Records.json.tmp-a1B2c3", old, true},
+      {folder / "Records.json.123-456789", old, true},             // the Windows form
+      {folder / "Records.json.tmp-Zz9Yy8", now + std::chrono::hours(1), false},  // a save running
+      {folder / "Records.json.backup1", old, false},               // not the pattern
+      {folder / "Records.json.backup", old, false},  // a player's own copy, six letters
+      {folder / "Settings.ini.a1B2c3", old, false},                // not this file's
+      {replays / "replay-20260101-120000.replay.tmp-AbCdEf", old, true},
+      {replays / "replay-20260101-120000-2.replay.tmp-x1y2z3", old, true},
+      {replays / "mine.replay.tmp-AbCdEf", old, false},
+  };
+  for (const Entry& e : entries) {
+    std::ofstream(e.path) << "{";
+    fs::last_write_time(e.path, e.written);
+  }
+  // A link and a folder of the pattern are never touched.
+  fs::create_symlink(folder / "Records.json.backup1", folder / "Records.json.tmp-LnK123");
+  fs::create_directories(folder / "Records.json.tmp-dir123");
+  std::ofstream(dir / "quit.txt") << "100 quit\n";
+
+  const std::string command = "cd '" + dir.string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
+                              dir.string() +
+                              "' SDL_AUDIODRIVER=dummy timeout 60 '" PLODIX_BINARY_DIR
+                              "/plodix' --headless --script quit.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "err.txt");
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(e.path), !e.removed) << e.path;
+  EXPECT_TRUE(fs::is_symlink(folder / "Records.json.tmp-LnK123"));
+  EXPECT_TRUE(fs::is_directory(folder / "Records.json.tmp-dir123"));
   fs::remove_all(dir);
 }
 

@@ -4,10 +4,15 @@
 #include "game/records.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +187,157 @@ TEST_F(RecordsTest, AnOversizeFileIsNeitherReadNorRewritten) {
   EXPECT_EQ(LastSoloPlace(), 0);  // the game still shows its place
   EXPECT_EQ(ReadAll(file), big);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Games sharing one settings folder, each a process of its own that read the
+// table before any of the others saved: every result of every game is in
+// the file afterwards.
+TEST_F(RecordsTest, GamesSharingTheFolderKeepEachOthersResults) {
+  struct Case {
+    int processes;
+    int soloGames;    // each
+    int versusLosses;  // each, against the easy computer
+  };
+  const Case cases[] = {{2, 5, 0}, {6, 0, 7}, {4, 4, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.processes) + " processes");
+    ResetRecords();
+    fs::remove(file);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < c.processes; ++p) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(start[1]);
+        ResetRecords();
+        Records();  // read once at start, as a game does
+        char go;
+        while (::read(start[0], &go, 1) > 0) {
+        }
+        for (int g = 0; g < c.soloGames; ++g) EndSoloGame(1000 * (p + 1) + g);
+        GameMode = kModeVersus;
+        PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
+        for (int g = 0; g < c.versusLosses; ++g) {
+          BeginRecordedGame();
+          RecordGameEnd(Player1);
+        }
+        ::_exit(0);
+      }
+      children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // all of them go at once
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::int64_t> all;
+    for (int p = 0; p < c.processes; ++p) {
+      for (int g = 0; g < c.soloGames; ++g) all.push_back(1000 * (p + 1) + g);
+    }
+    std::sort(all.rbegin(), all.rend());
+    if (all.size() > 10) all.resize(10);
+    ResetRecords();
+    EXPECT_EQ(Scores(), all);
+    EXPECT_EQ(Records().versus[static_cast<int>(PlayerKind::kEasy)].losses,
+              c.processes * c.versusLosses);
+  }
+}
+
+// What a save makes of the file when it changed after the game read it.
+TEST_F(RecordsTest, ASaveAddsThisGamesResultsToTheFileAsItIsThen) {
+  const auto tableOf = [](std::vector<std::int64_t> scores, std::int64_t easyWins) {
+    RecordsTable t;
+    for (std::int64_t s : scores) t.solo.push_back({s, 1, 0, 1000, "2026-01-01T00:00:00Z"});
+    t.versus[static_cast<int>(PlayerKind::kEasy)].wins = easyWins;
+    return SerializeRecords(t);
+  };
+  const std::string garbage = "{\"Format\": \"Plodix records\", \"Solo\": [";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::vector<std::int64_t> scores;  // the table afterwards
+    std::int64_t easyWins;
+    std::string fileAfter;             // empty: the table afterwards
+    const char* said;                  // on stderr, empty: nothing
+  };
+  const Case cases[] = {
+      {"another game saved", [&] { Write(tableOf({700, 300}, 4)); },
+       {700, 500, 300}, 4, "", ""},
+      {"removed", [&] { fs::remove(file); }, {500, 300}, 1, "", ""},
+      {"replaced by something else, kept aside",
+       [&] { Write(garbage); }, {500, 300}, 1, "",
+       "kept as"},
+      {"made read-only", [&] { fs::permissions(file, fs::perms::owner_read); },
+       {500, 300}, 1, tableOf({300}, 1), "read-only"},
+      {"damaged with no name left to keep it aside",
+       [&] {
+         Write(garbage);
+         std::ofstream(folder / "Records.json.damaged") << "1";
+         for (int n = 2; n < 1000; ++n)
+           std::ofstream(folder / ("Records.json.damaged-" + std::to_string(n))) << n;
+       },
+       {500, 300}, 1, garbage, "cannot be kept aside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRecords();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Write(tableOf({300}, 1));
+    ASSERT_EQ(Scores(), std::vector<std::int64_t>{300});
+    c.meanwhile();
+    ::testing::internal::CaptureStderr();
+    EndSoloGame(500);
+    EndSoloGame(400);  // below the table kept in memory: no second line
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<std::int64_t> scores = c.scores;
+    scores.insert(std::find_if(scores.begin(), scores.end(), [](std::int64_t s) { return s < 400; }),
+                  400);
+    EXPECT_EQ(Scores(), scores);
+    EXPECT_EQ(Records().versus[static_cast<int>(PlayerKind::kEasy)].wins, c.easyWins);
+    EXPECT_EQ(LastSoloPlace(), static_cast<int>(std::find(scores.begin(), scores.end(), 400) -
+                                                 scores.begin()));
+    if (c.fileAfter.empty()) {
+      RecordsTable read;
+      ASSERT_TRUE(ParseRecords(ReadAll(file), &read));
+      EXPECT_EQ(SerializeRecords(read), SerializeRecords(Records()));
+    } else {
+      EXPECT_EQ(ReadAll(file), c.fileAfter);
+    }
+    if (*c.said == 0) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    if (std::string(c.name).find("kept aside") != std::string::npos) {
+      EXPECT_EQ(ReadAll(folder / "Records.json.damaged"), garbage);
+    }
+    fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+TEST_F(RecordsTest, WhatTheGameDoesNotKnowIsKeptAsItWas) {
+  const std::string before = R"({"Format": "Plodix records", "Version": 1, "Notes": ["mine", {"a": 1}],
+    "Solo": [], "Versus": {"easy": {"wins": 2, "losses": 0}, "wizard": {"wins": 9, "x": [true]}},
+    "Zone": "UTC"})";
+  Write(before);
+  EndSoloGame(100);
+  const auto after = nlohmann::json::parse(ReadAll(file));
+  const auto was = nlohmann::json::parse(before);
+  EXPECT_EQ(after["Notes"], was["Notes"]);
+  EXPECT_EQ(after["Zone"], "UTC");
+  EXPECT_EQ(after["Versus"]["wizard"], was["Versus"]["wizard"]);
+  EXPECT_EQ(after["Versus"]["easy"]["wins"], 2);
+  EXPECT_EQ(after["Solo"].size(), 1u);
+  // The state dump shows the game's own figures only.
+  const nlohmann::json dump = RecordsJson();
+  EXPECT_FALSE(dump.contains("Notes"));
+  EXPECT_FALSE(dump["Versus"].contains("wizard"));
 }
 
 }  // namespace

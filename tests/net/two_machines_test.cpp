@@ -160,10 +160,13 @@ std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
 // the main menu that follows is silent with its highlight on its cursor.
 TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesTheReplay) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  // The two processes start apart (the joiner only once the host has told
+  // its port), so the host's dump of the end page comes well after the
+  // joiner's Escape, leaving room for a slow start on a loaded machine.
   const std::string after =
-      "7400 dump left.json\n7700 key down 28\n7750 key up 28\n8200 dump menu.json\n9000 quit\n";
+      "9400 dump left.json\n9700 key down 28\n9750 key up 28\n10200 dump menu.json\n11000 quit\n";
   const PairRun run = RunPair("leave", "5800 dump playing.json\n" + after,
-                              "5800 dump playing.json\n6000 key down 1\n7500 key up 1\n" + after);
+                              "5800 dump playing.json\n6000 key down 1\n9500 key up 1\n" + after);
   EXPECT_TRUE(ExitedWith(run.joined, 0)) << run.joined;
   EXPECT_TRUE(ExitedWith(run.hosted, 0)) << run.hosted;
   for (const char* side : {"host", "join"}) {

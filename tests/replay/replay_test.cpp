@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "game/player.h"
+#include "input/settings.h"
+#include "platform/scripted_devices.h"
 #include "replay/replay_feeds.h"
 #include "replay/replay_file.h"
 
@@ -120,55 +124,94 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
   fs::remove_all(folder);
 }
 
-TEST(ReplayFile, NamesOfTheRecorderAloneArePruned) {
+// Only regular files of the recorder's names go, oldest by name (a -N
+// suffix counts as a number), never the one just written.
+TEST(ReplayFile, NamesOfTheRecorderAloneArePrunedByName) {
   const fs::path folder = fs::temp_directory_path() / ("plodix-prune-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  for (int i = 0; i < 5; ++i) {
-    std::ofstream(folder / ("replay-20260101-00000" + std::to_string(i) + ".replay")) << i;
-  }
+  const char* names[] = {"replay-20260101-000000.replay", "replay-20260101-000001.replay",
+                         "replay-20260101-000001-2.replay", "replay-20260101-000001-10.replay",
+                         "replay-20260101-000002.replay"};
+  for (const char* name : names) std::ofstream(folder / name) << name;
+  // The newest by time written, the oldest by name.
+  fs::last_write_time(folder / names[0], fs::file_time_type::clock::now() + std::chrono::hours(1));
   std::ofstream(folder / "my best game.replay") << "kept";
   std::ofstream(folder / "replay-20260101-000009.replay.txt") << "kept";
-  PruneReplays(folder.string(), 2);
-  EXPECT_TRUE(fs::exists(folder / "my best game.replay"));
-  EXPECT_TRUE(fs::exists(folder / "replay-20260101-000009.replay.txt"));
-  EXPECT_TRUE(fs::exists(folder / "replay-20260101-000004.replay"));
-  EXPECT_TRUE(fs::exists(folder / "replay-20260101-000003.replay"));
-  EXPECT_FALSE(fs::exists(folder / "replay-20260101-000000.replay"));
-  EXPECT_FALSE(fs::exists(folder / "replay-20260101-000002.replay"));
+  fs::create_directory(folder / "replay-20250101-000000.replay");
+  PruneReplays(folder.string(), 3);
+  for (const char* kept : {"my best game.replay", "replay-20260101-000009.replay.txt",
+                           "replay-20250101-000000.replay", names[2], names[3], names[4]}) {
+    EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+  }
+  EXPECT_FALSE(fs::exists(folder / names[0]));
+  EXPECT_FALSE(fs::exists(folder / names[1]));
+  // The file just written stays, though its name is the oldest.
+  std::ofstream(folder / names[0]) << "new";
+  PruneReplays(folder.string(), 3, (folder / names[0]).string());
+  EXPECT_TRUE(fs::exists(folder / names[0]));
+  EXPECT_FALSE(fs::exists(folder / names[2]));
+  EXPECT_TRUE(fs::exists(folder / names[3]));
   fs::remove_all(folder);
 }
 
-// In a window, Escape pauses the playback: the clock stands at the last
-// frame played and that frame's keys are held; another game key goes on, Escape while
-// paused asks to leave.
-TEST(ReplayPlaybackWindow, EscapePausesAndLeaves) {
-  ReplayPlayback playback(SmallReplay(), true);
-  auto frame = [&playback](bool escape, bool other) {
+// In a window, Escape pauses the playback: nothing is fed and the game does
+// not step (the frame is held at the last frame's clock, even the one that
+// paused); another game key goes on with the replay's next frame, and Escape
+// while paused leaves the game. Leaving gives the player's settings back.
+TEST(ReplayPlaybackWindow, APausedReplayHoldsTheGameAndEscapeLeaves) {
+  // No game runs here: its digest stays the same, and so are the stored ones.
+  Replay replay = SmallReplay();
+  for (ReplayFrame& f : replay.frames) f.actions[0] = 1u << static_cast<int>(GameAction::Down);
+  GameMode = replay.mode;
+  for (std::uint64_t& d : replay.digests) d = GameDigest();
+  replay.finalDigest = GameDigest();
+  ReplayPlayback playback(replay, true);
+  ScriptedClock clock;
+  playback.DriveClock(&clock);
+  Prefs.repeatDelay = 123;
+  playback.ApplySettings();
+  EXPECT_EQ(Prefs.repeatDelay, 300);
+  auto frame = [&](bool escape, bool other) {
+    clock.now = playback.NextClock();
     FrameActions actions;
     actions.player[0][GameAction::Menu] = escape;
     actions.player[0][GameAction::Hold] = other;
-    playback.OnFrame(0, actions);
+    playback.OnFrame(clock.now, actions);
     return actions;
   };
-  const std::int64_t first = playback.NextClock();
-  EXPECT_EQ(first, 5000 + 17);
+  const auto soft = static_cast<std::uint8_t>(1u << static_cast<int>(GameAction::Down));
+  FrameActions played = frame(false, false);
+  EXPECT_EQ(clock.now, 5000 + 17);
+  EXPECT_EQ(PackActions(played.player[0]), soft);
   frame(false, false);
-  const std::int64_t second = playback.NextClock();
-  EXPECT_EQ(second, first + 16);
-  FrameActions held = frame(true, false);
-  EXPECT_TRUE(playback.paused());
-  EXPECT_EQ(PackActions(held.player[0]), 0) << "frame 0's keys, not Escape";
-  EXPECT_EQ(playback.NextClock(), first) << "time stands at the last frame played";
-  frame(false, false);
-  EXPECT_TRUE(playback.paused());
-  frame(false, true);
-  EXPECT_FALSE(playback.paused());
-  EXPECT_EQ(playback.NextClock(), second) << "the frame after the pause is the replay's next";
-  EXPECT_FALSE(playback.leaveAsked());
+  const std::int64_t second = clock.now;
+  EXPECT_EQ(second, 5000 + 17 + 16);
+  for (int i = 0; i < 3; ++i) {
+    const FrameActions held = frame(i == 0, false);
+    EXPECT_TRUE(held.hold);
+    EXPECT_EQ(PackActions(held.player[0]), 0) << "a held frame feeds nothing";
+    EXPECT_EQ(clock.now, second) << "time stands at the last frame played";
+    EXPECT_EQ(playback.nextFrame(), 2u);
+  }
+  EXPECT_TRUE(frame(false, true).hold) << "the key that goes on does not act itself";
+  played = frame(false, false);
+  EXPECT_FALSE(played.hold);
+  EXPECT_EQ(PackActions(played.player[0]), soft);
+  EXPECT_EQ(clock.now, second + 16) << "the replay's next reading";
+  EXPECT_EQ(playback.nextFrame(), 3u);
   frame(true, false);
   frame(false, false);
-  frame(true, false);
-  EXPECT_TRUE(playback.leaveAsked());
+  EXPECT_TRUE(frame(true, false).leave);
+  playback.OnLeaveGame();
+  EXPECT_TRUE(playback.gameLeft());
+  EXPECT_EQ(playback.divergedAt(), -1) << "the person leaving is no divergence";
+  EXPECT_EQ(Prefs.repeatDelay, 123) << "the player's own settings are back";
+  FrameActions live;
+  live.player[0][GameAction::Hold] = true;
+  playback.OnFrame(0, live);
+  EXPECT_TRUE(live.player[0][GameAction::Hold]) << "after leaving, the person's keys play";
+  Prefs = GameSettings{};
+  GameMode = 0;
 }
 
 // A scripted versus game between two computer players is recorded; played
