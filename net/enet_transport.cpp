@@ -54,6 +54,7 @@ bool EnetReady() {
 // Commands are walked with ENet's own wire structures; a datagram that does
 // not parse is left to ENet, which refuses it.
 std::size_t LargestPayload(const enet_uint8* data, std::size_t size) {
+  if (!data) return 0;
   if (size < sizeof(enet_uint16)) return 0;
   enet_uint16 peerId;
   std::memcpy(&peerId, data, sizeof peerId);
@@ -367,6 +368,16 @@ bool ParseAddress(const std::string& text, std::string* host, int* port, int def
   }
   if (host->empty() && colon != std::string::npos && colon == 0) *host = "127.0.0.1";
   return !host->empty() && host->size() <= 253;
+}
+
+std::size_t LargestDatagramPayload(const std::uint8_t* data, std::size_t size) {
+#if PLODIX_HAVE_ENET
+  return LargestPayload(data, size);
+#else
+  (void)data;
+  (void)size;
+  return 0;
+#endif
 }
 
 }  // namespace plodix::net
