@@ -198,6 +198,17 @@ int ParseOptions(int argc, char** argv, Options* options) {
     std::fprintf(stderr, "plodix: --replay does not go with --host or --join\n");
     return 2;
   }
+  // Online, this machine plays one side (player 1 hosting, player 2
+  // joining): the computer can play that one, not the other machine's.
+  if (options->host || !options->join.empty()) {
+    const int other = options->host ? 1 : 0;
+    if (plodix::IsComputer(options->kinds[other])) {
+      std::fprintf(stderr,
+                   "plodix: --computer %d names the other machine's player; %s plays player %d\n",
+                   other + 1, options->host ? "the host" : "a joiner", 2 - other);
+      return 2;
+    }
+  }
   // --- end of online play ---
   return -1;
 }
@@ -314,6 +325,7 @@ int main(int argc, char** argv) {
   // --- online play ---
   const bool online = options.host || !options.join.empty();
   if (online) {
+    SetOnlineLocalKind(options.kinds[options.host ? 0 : 1]);
     std::string error;
     const bool opened = options.host
                             ? StartOnlineHost(options.hostPort, &error,

@@ -225,7 +225,8 @@ void DrawSoloSummary() {
 
 namespace {
 
-// In versus, a well the computer plays carries its level in small letters
+// In versus, a well the computer plays carries its level (online, the well
+// this machine plays carries "You") in small letters
 // in the free strip above the wells: at the top left of the screen for the
 // first well, at the top right for the second, clear of the frames, the
 // garbage meters below it and the pause title between them.
@@ -247,10 +248,28 @@ std::u16string_view ComputerLabel(PlayerKind kind) {
   }
 }
 
+// In an online game the well this machine plays says so.
+std::u16string_view OwnLabel(PlayerKind kind) {
+  switch (kind) {
+    case PlayerKind::kEasy:
+      return u"You: computer, easy";
+    case PlayerKind::kNormal:
+      return u"You: computer, normal";
+    case PlayerKind::kHard:
+      return u"You: computer, hard";
+    default:
+      return u"You";
+  }
+}
+
 void DrawComputerLabels() {
   if (!MainFont) return;
+  const bool online = PlayerKinds[0] == PlayerKind::kOnline || PlayerKinds[1] == PlayerKind::kOnline;
   for (int side = 0; side < 2; ++side) {
-    const std::u16string_view label = ComputerLabel(PlayerKinds[side]);
+    const PlayerKind kind = PlayerKinds[side];
+    const std::u16string_view label = !online                   ? ComputerLabel(kind)
+                                      : kind == PlayerKind::kOnline ? std::u16string_view()
+                                                                    : OwnLabel(kind);
     if (label.empty()) continue;
     const int x = side == 0 ? kKindLabelMargin
                             : static_cast<int>(kScreenWidth) - kKindLabelMargin -

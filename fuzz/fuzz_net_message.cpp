@@ -2,7 +2,9 @@
 // stream of messages from an untrusted peer, each a length byte and that many
 // bytes. Each is decoded; a decoded message must encode back to the same
 // bytes, and is handed to a lockstep engine, which must either take it or
-// stop with a reason, never crash, hang or allocate without bound.
+// stop with a reason, never crash, hang or allocate without bound. The
+// whole input is also read as a raw datagram by the link's size check,
+// which must never read outside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +12,15 @@
 #include <vector>
 
 #include "net/codec.h"
+#include "net/enet_transport.h"
 #include "net/lockstep.h"
 #include "net/loopback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace plodix::net;
+  // The input as one raw datagram, in a buffer of exactly its size.
+  const std::vector<std::uint8_t> datagram(data, data + size);
+  if (LargestDatagramPayload(datagram.data(), datagram.size()) > 0xFFFFFFFFu) std::abort();
   LoopbackPair link;
   Lockstep lockstep(&link.B(), 1, 3);
   std::size_t pos = 0;

@@ -1,7 +1,12 @@
 #include "net/enet_transport.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #if PLODIX_HAVE_ENET
 #include <enet/enet.h>
@@ -28,6 +33,13 @@ constexpr enet_uint32 kConnectTimeoutMs = 10000;
 // Packets larger than any message are refused before they are gathered.
 constexpr std::size_t kMaxPacket = 1024;
 
+// A refused joiner hears why in the link's own goodbye.
+constexpr enet_uint32 kGoodbyeBusy = 0x42555359;     // the host already has a player
+constexpr enet_uint32 kGoodbyeRefused = 0x52454655;  // the host let this joiner go
+// Link events taken in one Poll: a flood of datagrams from strangers costs a
+// bounded share of a frame, and what is left waits for the next one.
+constexpr int kServicesPerPoll = 8;
+
 bool EnetReady() {
   static const bool ready = [] {
     if (enet_initialize() != 0) return false;
@@ -37,15 +49,96 @@ bool EnetReady() {
   return ready;
 }
 
+// The largest payload a raw datagram announces: the data length of each
+// command that carries a packet, and the whole length of a fragmented one.
+// Commands are walked with ENet's own wire structures; a datagram that does
+// not parse is left to ENet, which refuses it.
+std::size_t LargestPayload(const enet_uint8* data, std::size_t size) {
+  if (!data) return 0;
+  if (size < sizeof(enet_uint16)) return 0;
+  enet_uint16 peerId;
+  std::memcpy(&peerId, data, sizeof peerId);
+  peerId = ENET_NET_TO_HOST_16(peerId);
+  if (peerId & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;
+  std::size_t pos = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader)
+                                                                    : offsetof(ENetProtocolHeader, sentTime);
+  std::size_t largest = 0;
+  const auto field16 = [&](std::size_t offset) {
+    enet_uint16 v;
+    std::memcpy(&v, data + pos + offset, sizeof v);
+    return static_cast<std::size_t>(ENET_NET_TO_HOST_16(v));
+  };
+  const auto field32 = [&](std::size_t offset) {
+    enet_uint32 v;
+    std::memcpy(&v, data + pos + offset, sizeof v);
+    return static_cast<std::size_t>(ENET_NET_TO_HOST_32(v));
+  };
+  while (pos + sizeof(ENetProtocolCommandHeader) <= size) {
+    const int command = data[pos] & ENET_PROTOCOL_COMMAND_MASK;
+    std::size_t fixed = 0, payload = 0;
+    switch (command) {
+      case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE: fixed = sizeof(ENetProtocolAcknowledge); break;
+      case ENET_PROTOCOL_COMMAND_CONNECT: fixed = sizeof(ENetProtocolConnect); break;
+      case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT: fixed = sizeof(ENetProtocolVerifyConnect); break;
+      case ENET_PROTOCOL_COMMAND_DISCONNECT: fixed = sizeof(ENetProtocolDisconnect); break;
+      case ENET_PROTOCOL_COMMAND_PING: fixed = sizeof(ENetProtocolPing); break;
+      case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT: fixed = sizeof(ENetProtocolBandwidthLimit); break;
+      case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE: fixed = sizeof(ENetProtocolThrottleConfigure); break;
+      case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+        fixed = sizeof(ENetProtocolSendReliable);
+        if (pos + fixed > size) return largest;
+        payload = field16(offsetof(ENetProtocolSendReliable, dataLength));
+        largest = std::max(largest, payload);
+        break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+        fixed = sizeof(ENetProtocolSendUnreliable);
+        if (pos + fixed > size) return largest;
+        payload = field16(offsetof(ENetProtocolSendUnreliable, dataLength));
+        largest = std::max(largest, payload);
+        break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+        fixed = sizeof(ENetProtocolSendUnsequenced);
+        if (pos + fixed > size) return largest;
+        payload = field16(offsetof(ENetProtocolSendUnsequenced, dataLength));
+        largest = std::max(largest, payload);
+        break;
+      case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+        fixed = sizeof(ENetProtocolSendFragment);
+        if (pos + fixed > size) return largest;
+        payload = field16(offsetof(ENetProtocolSendFragment, dataLength));
+        largest = std::max({largest, payload, field32(offsetof(ENetProtocolSendFragment, totalLength))});
+        break;
+      default:
+        return largest;
+    }
+    pos += fixed + payload;
+  }
+  return largest;
+}
+
+class EnetLink;
+
+// The links of this process, for the datagram check (ENet's callback knows
+// only its host).
+std::vector<std::pair<ENetHost*, EnetLink*>>& Links() {
+  static std::vector<std::pair<ENetHost*, EnetLink*>> links;
+  return links;
+}
+
 class EnetLink : public Transport {
  public:
   EnetLink(ENetHost* host, ENetPeer* peer, bool hosting) : host_(host), peer_(peer), hosting_(hosting) {
     host_->maximumPacketSize = kMaxPacket;
     host_->maximumWaitingData = 64 * kMaxPacket;
-    host_->duplicatePeers = 1;
+    // The host's second slot only serves to tell a second joiner "busy".
+    host_->duplicatePeers = 2;
+    host_->intercept = &EnetLink::Intercept;
+    Links().emplace_back(host_, this);
   }
   ~EnetLink() override {
     Close();
+    std::erase_if(Links(), [this](const auto& entry) { return entry.second == this; });
     enet_host_destroy(host_);
   }
   void Send(const std::vector<std::uint8_t>& message) override {
@@ -56,18 +149,26 @@ class EnetLink : public Transport {
   }
   bool Poll(TransportEvent* out) override {
     if (closed_) return false;
+    if (tooLarge_) {
+      // A packet larger than any message: refused before ENet's reliable
+      // channel could wait for it, and the session ends at once.
+      tooLarge_ = false;
+      return Lost(out, "The other side sent a bad message (too large)");
+    }
     ENetEvent event;
-    while (enet_host_service(host_, &event, 0) > 0) {
+    for (int services = 0; services < kServicesPerPoll && enet_host_service(host_, &event, 0) > 0;
+         ++services) {
       switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
-          if (connected_ && event.peer != peer_) {
-            // One joiner at a time.
-            enet_peer_disconnect_now(event.peer, 0);
+          if (event.peer != peer_ && (connected_ || !hosting_)) {
+            // One joiner at a time: a second one hears that the host is busy.
+            enet_peer_disconnect(event.peer, kGoodbyeBusy);
             break;
           }
           peer_ = event.peer;
           connected_ = true;
           lastHeard_ = enet_time_get();
+          lastReceive_ = peer_->lastReceiveTime;
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
           out->kind = TransportEvent::kConnected;
           return true;
@@ -83,17 +184,15 @@ class EnetLink : public Transport {
           break;
         }
         case ENET_EVENT_TYPE_DISCONNECT:
-          if (event.peer != peer_) break;
+          if (event.peer != peer_ || !peer_) break;
           // A host still waiting for its joiner goes on waiting.
           if (!connected_ && hosting_) {
             peer_ = nullptr;
             break;
           }
-          closed_ = true;
-          peer_ = nullptr;
-          out->kind = TransportEvent::kClosed;
-          out->reason = connected_ ? "Opponent left" : "Could not reach the host";
-          return true;
+          if (event.data == kGoodbyeBusy) return Lost(out, "Host busy: it already has a player");
+          if (event.data == kGoodbyeRefused) return Lost(out, "Refused by the other side");
+          return Lost(out, connected_ ? "Opponent left" : "Could not reach the host");
         default:
           break;
       }
@@ -106,12 +205,11 @@ class EnetLink : public Transport {
       lastHeard_ = now;
     }
     if (connected_ && peer_ && now - lastHeard_ > kSilentMs) {
-      closed_ = true;
-      enet_peer_reset(peer_);
+      // The other side, should it still listen, hears the goodbye at once
+      // instead of waiting out its own silence limit.
+      enet_peer_disconnect_now(peer_, 0);
       peer_ = nullptr;
-      out->kind = TransportEvent::kClosed;
-      out->reason = "Opponent left";
-      return true;
+      return Lost(out, "Opponent left");
     }
     return false;
   }
@@ -131,14 +229,55 @@ class EnetLink : public Transport {
       peer_ = nullptr;
     }
   }
+  void Drop() override {
+    if (!hosting_) return Close();
+    if (peer_) {
+      // The refusal queued before goes out first; ENet finishes the goodbye
+      // while the host waits for the next joiner.
+      enet_host_flush(host_);
+      enet_peer_disconnect_later(peer_, kGoodbyeRefused);
+    }
+    peer_ = nullptr;
+    connected_ = false;
+    tooLarge_ = false;
+  }
   int Port() const { return hosting_ ? host_->address.port : 0; }
 
  private:
+  // The link is gone for this peer. A host stays open for the next joiner
+  // (the session decides whether it waits for one); a joiner is closed.
+  bool Lost(TransportEvent* out, const std::string& reason) {
+    if (peer_) enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+    connected_ = false;
+    if (!hosting_) closed_ = true;
+    out->kind = TransportEvent::kClosed;
+    out->reason = reason;
+    return true;
+  }
+
+  // Every datagram, before ENet reads it: one announcing a packet larger
+  // than any message is dropped whole (ENet would refuse the packet but keep
+  // the rest of its reliable channel waiting for it); from the joiner, it
+  // ends the session.
+  static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+    if (LargestPayload(host->receivedData, host->receivedDataLength) <= kMaxPacket) return 0;
+    for (auto& [h, link] : Links()) {
+      if (h != host || !link->peer_ || !link->connected_) continue;
+      const ENetAddress& a = link->peer_->address;
+      if (a.host == host->receivedAddress.host && a.port == host->receivedAddress.port) {
+        link->tooLarge_ = true;
+      }
+    }
+    return 1;
+  }
+
   ENetHost* host_;
   ENetPeer* peer_;
   bool hosting_;
   bool connected_ = false;
   bool closed_ = false;
+  bool tooLarge_ = false;
   enet_uint32 lastHeard_ = 0;
   enet_uint32 lastReceive_ = 0;
 };
@@ -153,7 +292,7 @@ std::unique_ptr<Transport> HostOn(int port, std::string* error) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(&address, 2, 1, 0, 0);
   if (!host) {
     if (error) *error = "port " + std::to_string(port) + " could not be opened";
     return nullptr;
@@ -229,6 +368,16 @@ bool ParseAddress(const std::string& text, std::string* host, int* port, int def
   }
   if (host->empty() && colon != std::string::npos && colon == 0) *host = "127.0.0.1";
   return !host->empty() && host->size() <= 253;
+}
+
+std::size_t LargestDatagramPayload(const std::uint8_t* data, std::size_t size) {
+#if PLODIX_HAVE_ENET
+  return LargestPayload(data, size);
+#else
+  (void)data;
+  (void)size;
+  return 0;
+#endif
 }
 
 }  // namespace plodix::net

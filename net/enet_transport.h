@@ -6,6 +6,7 @@
 // Uses: net/transport.h, ENet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,5 +28,10 @@ std::unique_ptr<Transport> HostOn(int port, std::string* error);
 std::unique_ptr<Transport> JoinAt(const std::string& host, int port, std::string* error);
 // The port a host transport listens on (0 for any other transport).
 int BoundPort(const Transport& transport);
+
+// The largest packet a raw ENet datagram announces (0 when it announces
+// none or does not parse). The link drops a datagram announcing more than
+// any message before ENet reads it.
+std::size_t LargestDatagramPayload(const std::uint8_t* data, std::size_t size);
 
 }  // namespace plodix::net

@@ -53,6 +53,7 @@ bool Lockstep::OnMessage(const Message& m) {
         }
         if (frame < next) return Fail(Status::kProtocolError, "actions for a frame already run");
         slot = {frame, m.actions[i]};
+        ++remoteProgress_;
       }
       return true;
     case MessageType::kHash: {
@@ -69,6 +70,7 @@ bool Lockstep::OnMessage(const Message& m) {
       }
       slot.remote = m.hash;
       slot.haveRemote = true;
+      ++remoteProgress_;
       CheckHash(m.frame);
       return status_ == Status::kRunning;
     }
@@ -80,6 +82,7 @@ bool Lockstep::OnMessage(const Message& m) {
       }
       remoteEnd_ = frame;
       remoteEndHash_ = m.hash;
+      ++remoteProgress_;
       if (localEnd_ >= 0 && (localEnd_ != remoteEnd_ || localEndHash_ != remoteEndHash_)) {
         return Fail(Status::kOutOfSync, "Out of sync: the games ended differently");
       }
@@ -155,6 +158,16 @@ void Lockstep::AfterFrame(std::uint64_t hash) {
   slot.haveLocal = true;
   transport_->Send(Encode(FrameMessage(MessageType::kHash, frame, hash)));
   CheckHash(frame);
+  // The other side sends the hash of a frame before its actions for any
+  // frame more than kMaxInputDelay later, and this frame ran on those: a
+  // hash still missing from the interval before was never sent.
+  if (frame >= static_cast<std::uint32_t>(kHashInterval)) {
+    const std::uint32_t before = frame - kHashInterval;
+    const HashSlot& earlier = hashes_[(before / kHashInterval) % kHashRing];
+    if (earlier.frame == before && !earlier.haveRemote) {
+      Fail(Status::kOutOfSync, "Out of sync: no state hash for frame " + std::to_string(before));
+    }
+  }
 }
 
 void Lockstep::GameOver(std::uint64_t hash) {

@@ -3,7 +3,8 @@
 // actions ahead of time, input-delay frames ahead of the frame it runs, so a
 // network shorter than the delay never stalls the game. Every 30 frames each
 // side sends a hash of its game state; a hash that differs from the local one
-// for the same frame means the two games went apart ("out of sync").
+// for the same frame means the two games went apart ("out of sync"), and so
+// does a hash still missing a whole interval after its frame.
 //
 // The engine knows nothing of the game: the caller gives it the local actions
 // and the state hash, and runs the frames it allows. Messages it does not
@@ -71,6 +72,9 @@ class Lockstep {
   void SetDelay(int delay);
   Status status() const { return status_; }
   const std::string& error() const { return error_; }
+  // Grows whenever something new of the other side's game arrives (actions
+  // for a frame, a state hash, its end): the other side is moving on.
+  std::uint64_t RemoteProgress() const { return remoteProgress_; }
   // Frames Ready() was asked and answered no, counted once per frame.
   int StalledFrames() const { return stalls_; }
   void NoteStall() const;
@@ -103,6 +107,7 @@ class Lockstep {
   std::uint64_t localEndHash_ = 0, remoteEndHash_ = 0;
   Status status_ = Status::kRunning;
   std::string error_;
+  std::uint64_t remoteProgress_ = 0;
   mutable int stalls_ = 0;
   mutable std::int64_t lastStallFrame_ = -1;
 };

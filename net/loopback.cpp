@@ -49,6 +49,22 @@ class LoopbackPair::End : public Transport {
       peer_->reason_ = "Opponent left";
     }
   }
+  void Drop() override {
+    if (peer_ && !peer_->closed_) {
+      peer_->closed_ = true;
+      peer_->reason_ = "Opponent left";
+    }
+    // Open again, with nothing pending, for the next joiner.
+    peer_ = nullptr;
+    inbox_.clear();
+    closed_ = closeSeen_ = false;
+    reason_.clear();
+  }
+  // A new other end: this one announces the link again.
+  void Attach(End* peer) {
+    peer_ = peer;
+    announced_ = false;
+  }
   void CloseBoth() {
     closed_ = true;
     reason_ = "Opponent left";
@@ -75,6 +91,14 @@ LoopbackPair::LoopbackPair() : a_(std::make_unique<End>(this)), b_(std::make_uni
 LoopbackPair::~LoopbackPair() = default;
 Transport& LoopbackPair::A() { return *a_; }
 Transport& LoopbackPair::B() { return *b_; }
+
+Transport& LoopbackPair::Rejoin() {
+  gone_.push_back(std::move(b_));
+  b_ = std::make_unique<End>(this);
+  b_->peer_ = a_.get();
+  a_->Attach(b_.get());
+  return *b_;
+}
 
 void LoopbackPair::Cut() {
   a_->CloseBoth();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "net/transport.h"
 
@@ -27,6 +28,10 @@ class LoopbackPair {
   bool reorder = false;
   // Closes the link as if the other machine vanished: both sides see kClosed.
   void Cut();
+  // Another joiner reaches A (which dropped the last one, see
+  // Transport::Drop): the new B, which A announces as connected. The old B
+  // stays valid, closed.
+  Transport& Rejoin();
 
  private:
   struct InFlight {
@@ -35,6 +40,7 @@ class LoopbackPair {
   };
   class End;
   std::unique_ptr<End> a_, b_;
+  std::vector<std::unique_ptr<End>> gone_;
 };
 
 }  // namespace plodix::net

@@ -14,7 +14,11 @@ constexpr std::int64_t kDelayStepEveryMs = 1000;
 
 std::string SettingsDifference(const Hello& mine, const Hello& theirs) {
   auto num = [](int v) { return std::to_string(v); };
-  if (mine.protocol != theirs.protocol || mine.version != theirs.version) {
+  if (mine.protocol != theirs.protocol) {
+    return "Different network protocols: " + num(mine.protocol) + " here, " + num(theirs.protocol) +
+           " there";
+  }
+  if (mine.version != theirs.version) {
     return "Different game versions: " + mine.version + " here, " + theirs.version +
            " there";
   }
@@ -50,6 +54,29 @@ void Session::End(const std::string& why, bool tellOther) {
   endMessage_ = why;
 }
 
+void Session::EndOrWait(const std::string& why, bool tellOther) {
+  if (phase_ == Phase::kEnded) return;
+  if (role_ != Role::kHost || anyGame_) return End(why, tellOther);
+  if (tellOther) transport_->Send(Encode(PlainMessage(MessageType::kLeave)));
+  transport_->Drop();
+  phase_ = Phase::kConnecting;
+  helloOk_ = false;
+  pongs_ = 0;
+  rtt_ = -1;
+  connectedAt_ = -1;
+  lastPing_ = -1000000;
+  lastRefusal_ = why;
+}
+
+std::string Session::JoinFailure(const std::string& why) const {
+  if (role_ == Role::kJoin && !anyGame_ && why == "Opponent left") return "Could not reach the host";
+  return why;
+}
+
+std::int64_t Session::MsWithoutProgress(std::int64_t nowMs) const {
+  return phase_ == Phase::kPlaying ? std::max<std::int64_t>(0, nowMs - lastProgress_) : 0;
+}
+
 void Session::Leave() { End("You left", true); }
 
 void Session::AskRematch() {
@@ -80,6 +107,8 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   startRandom_ = random;
   const int delay = InputDelayForRoundTrip(std::max(rtt_, 0));
   lockstep_ = std::make_unique<Lockstep>(transport_, LocalPlayer(), delay);
+  // The next Update starts the clock of the other side's progress.
+  remoteProgress_ = ~std::uint64_t{0};
   phase_ = Phase::kPlaying;
 }
 
@@ -87,7 +116,7 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
   const bool greeted = helloOk_;
   switch (m.type) {
     case MessageType::kHello: {
-      if (greeted) return End("The other side sent a bad message (a second greeting)", true);
+      if (greeted) return EndOrWait("The other side sent a bad message (a second greeting)", true);
       Hello mine{kProtocolVersion, settings_.version, settings_.handling, settings_.repeatDelay,
                  settings_.repeatInterval};
       const std::string diff = SettingsDifference(mine, m.hello);
@@ -95,18 +124,21 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
         Message refuse = PlainMessage(MessageType::kRefuse);
         refuse.text = diff;
         Send(refuse);
-        return End("Refused: " + diff, false);
+        return EndOrWait("Refused: " + diff, false);
       }
       helloOk_ = true;
       phase_ = Phase::kMeasuring;
       return;
     }
     case MessageType::kRefuse:
-      return End("Refused by the other side: " + m.text, false);
+      return EndOrWait("Refused by the other side: " + m.text, false);
     case MessageType::kLeave:
-      return End("Opponent left", false);
+      return EndOrWait("Opponent left", false);
     case MessageType::kPing:
-      if (greeted) Send(StampMessage(MessageType::kPong, m.stamp));
+      if (greeted && pongsThisUpdate_ < kPongsPerUpdate) {
+        ++pongsThisUpdate_;
+        Send(StampMessage(MessageType::kPong, m.stamp));
+      }
       return;
     case MessageType::kPong: {
       const std::uint32_t sample = static_cast<std::uint32_t>(nowMs) - m.stamp;
@@ -118,20 +150,20 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
     default:
       break;
   }
-  if (!greeted) return End("The other side sent a bad message (no greeting)", true);
+  if (!greeted) return EndOrWait("The other side sent a bad message (no greeting)", true);
   switch (m.type) {
     case MessageType::kStart:
       if (role_ != Role::kJoin ||
           !(phase_ == Phase::kMeasuring || (phase_ == Phase::kAfterGame && localRematch_)) ||
           m.game != (anyGame_ ? game_ + 1 : 0)) {
-        return End("The other side sent a bad message (an unexpected start)", true);
+        return EndOrWait("The other side sent a bad message (an unexpected start)", true);
       }
       return StartGame(m.random);
     case MessageType::kRematch:
       if (phase_ != Phase::kAfterGame || remoteRematch_) {
         // A rematch asked just before this side saw the end counts as well.
         if (phase_ != Phase::kPlaying || remoteRematch_) {
-          return End("The other side sent a bad message (an unexpected rematch)", true);
+          return EndOrWait("The other side sent a bad message (an unexpected rematch)", true);
         }
       }
       remoteRematch_ = true;
@@ -142,10 +174,10 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
     case MessageType::kInput:
     case MessageType::kHash:
     case MessageType::kGameOver:
-      if (!lockstep_) return End("The other side sent a bad message (no game running)", true);
+      if (!lockstep_) return EndOrWait("The other side sent a bad message (no game running)", true);
       if (!lockstep_->OnMessage(m)) {
         const bool desync = lockstep_->status() == Lockstep::Status::kOutOfSync;
-        return End(desync ? lockstep_->error()
+        return EndOrWait(desync ? lockstep_->error()
                           : "The other side sent a bad message (" + lockstep_->error() + ")",
                    true);
       }
@@ -161,13 +193,16 @@ void Session::Update(std::int64_t nowMs) {
     startedAt_ = nowMs;
     lastHeard_ = nowMs;
   }
+  pongsThisUpdate_ = 0;
   TransportEvent event;
-  while (phase_ != Phase::kEnded && transport_->Poll(&event)) {
+  for (int events = 0;
+       events < kEventsPerUpdate && phase_ != Phase::kEnded && transport_->Poll(&event); ++events) {
     switch (event.kind) {
       case TransportEvent::kConnected: {
         if (phase_ != Phase::kConnecting) break;
         phase_ = Phase::kGreeting;
         lastHeard_ = nowMs;
+        connectedAt_ = nowMs;
         Message hello = PlainMessage(MessageType::kHello);
         hello.hello = {kProtocolVersion, settings_.version, settings_.handling,
                        settings_.repeatDelay, settings_.repeatInterval};
@@ -175,14 +210,14 @@ void Session::Update(std::int64_t nowMs) {
         break;
       }
       case TransportEvent::kClosed:
-        End(event.reason.empty() ? "Opponent left" : event.reason, false);
+        EndOrWait(JoinFailure(event.reason.empty() ? "Opponent left" : event.reason), false);
         break;
       case TransportEvent::kMessage: {
         lastHeard_ = nowMs;
         Message m;
         std::string error;
         if (!Decode(event.data.data(), event.data.size(), &m, &error)) {
-          End("The other side sent a bad message (" + error + ")", true);
+          EndOrWait("The other side sent a bad message (" + error + ")", true);
           break;
         }
         OnMessage(m, nowMs);
@@ -197,7 +232,27 @@ void Session::Update(std::int64_t nowMs) {
     }
     return;
   }
-  if (nowMs - lastHeard_ > kSilenceLimitMs) return End("Opponent left", true);
+  // A joiner that never greets, or never lets the first game start, does not
+  // hold the host's only place.
+  if (!anyGame_ && ((phase_ == Phase::kGreeting && nowMs - connectedAt_ > kGreetingLimitMs) ||
+                    nowMs - connectedAt_ > kConnectLimitMs)) {
+    return EndOrWait(role_ == Role::kHost ? "A joiner did not start a game in time"
+                                          : "Could not reach the host",
+                     true);
+  }
+  if (nowMs - lastHeard_ > kSilenceLimitMs) return EndOrWait(JoinFailure("Opponent left"), true);
+  if (phase_ == Phase::kPlaying && lockstep_) {
+    // A check of the frames just run (a hash that differs or never came).
+    if (lockstep_->status() == Lockstep::Status::kOutOfSync) return End(lockstep_->error(), true);
+    if (lockstep_->RemoteProgress() != remoteProgress_) {
+      remoteProgress_ = lockstep_->RemoteProgress();
+      lastProgress_ = nowMs;
+    } else if (nowMs - lastProgress_ > kProgressLimitMs) {
+      return End("Opponent stopped playing (nothing for " +
+                     std::to_string(kProgressLimitMs / 1000) + " s)",
+                 true);
+    }
+  }
   if (!helloOk_) return;
   if (nowMs - lastPing_ >= kPingEveryMs) {
     lastPing_ = nowMs;

@@ -25,8 +25,20 @@ inline constexpr int kDefaultPort = 7788;
 // itself still answers (the link ends a session with a vanished machine
 // sooner, see net/enet_transport.h).
 inline constexpr std::int64_t kSilenceLimitMs = 30000;
+// During a game, the other side's frames not moving on for this long end the
+// session, whatever else (pings, say) keeps arriving.
+inline constexpr std::int64_t kProgressLimitMs = 10000;
 // A joiner gives up connecting after this long.
 inline constexpr std::int64_t kConnectLimitMs = 10000;
+// A joiner must greet within this long of connecting, and the first game
+// must start within kConnectLimitMs of it; else a host lets it go and waits
+// for another, and a joiner gives up.
+inline constexpr std::int64_t kGreetingLimitMs = 5000;
+// Link events taken in one Update, and pings answered in one: a flood costs
+// a bounded share of a frame (the rest waits for the next Update; surplus
+// pings go unanswered).
+inline constexpr int kEventsPerUpdate = 64;
+inline constexpr int kPongsPerUpdate = 2;
 
 struct SessionSettings {
   std::string version;
@@ -70,6 +82,13 @@ class Session {
   // Leaves the session (tells the other side). The end message is "You left".
   void Leave();
 
+  // The host let a joiner go before any game (a refused greeting, a bad
+  // message, a missed deadline) and waits for another: why, "" when none.
+  const std::string& LastRefusal() const { return lastRefusal_; }
+  // Milliseconds since the other side's frames last moved on during a game
+  // (0 outside one).
+  std::int64_t MsWithoutProgress(std::int64_t nowMs) const;
+
   // Smoothed round trip, -1 before the first answer.
   int RoundTripMs() const { return rtt_; }
   const std::string& EndMessage() const { return endMessage_; }
@@ -80,6 +99,12 @@ class Session {
   void End(const std::string& why, bool tellOther);
   void OnMessage(const Message& m, std::int64_t nowMs);
   void StartGame(const std::array<std::uint64_t, 4>& random);
+  // Before the first game a host refuses a joiner and waits for the next;
+  // otherwise the session ends with why.
+  void EndOrWait(const std::string& why, bool tellOther);
+  // A session ended before its first game: a joiner says the host was not
+  // reached unless the host said why.
+  std::string JoinFailure(const std::string& why) const;
 
   Transport* transport_;
   Role role_;
@@ -89,6 +114,11 @@ class Session {
   std::unique_ptr<Lockstep> lockstep_;
   std::int64_t startedAt_ = -1;
   std::int64_t lastHeard_ = 0;
+  std::int64_t connectedAt_ = -1;
+  std::int64_t lastProgress_ = 0;
+  std::uint64_t remoteProgress_ = 0;
+  int pongsThisUpdate_ = 0;
+  std::string lastRefusal_;
   std::int64_t lastPing_ = -1000000;
   std::int64_t lastDelayChange_ = 0;
   int pongs_ = 0;

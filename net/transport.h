@@ -1,5 +1,7 @@
 // A link to the other machine: reliable, in-order delivery of whole messages
-// once connected, and an event when the link is gone. The ENet link
+// once connected, and an event when the link is gone. A host's link that
+// lost its joiner before the session dropped it reports kClosed and stays
+// open for the next one. The ENet link
 // (net/enet_transport.h) is the real one; tests use the in-process pair of
 // net/loopback.h.
 // Uses: nothing else of the game.
@@ -28,6 +30,10 @@ class Transport {
   virtual bool Poll(TransportEvent* event) = 0;
   // Sends what is queued and closes the link; further events are none.
   virtual void Close() = 0;
+  // A host lets its current joiner go (what is queued goes out first) and
+  // waits for another: a later kConnected is the next joiner. Elsewhere the
+  // same as Close.
+  virtual void Drop() { Close(); }
 };
 
 }  // namespace plodix::net

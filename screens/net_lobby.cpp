@@ -7,6 +7,7 @@
 #include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "input/actions.h"
+#include "game/player_kind.h"
 #include "input/settings.h"
 #include "media/media.h"
 #include "platform/platform.h"
@@ -145,6 +146,23 @@ int Choose(const std::vector<std::string>& entries, const ActionRecord& actions)
   return Pressed(actions, GameAction::Menu) && !s.confirmLatched ? s.index : -1;
 }
 
+std::string LocalKindText() {
+  switch (OnlineLocalKind()) {
+    case PlayerKind::kEasy: return "the computer, easy";
+    case PlayerKind::kNormal: return "the computer, normal";
+    case PlayerKind::kHard: return "the computer, hard";
+    default: return "you";
+  }
+}
+
+// Which well is this machine's, for the session's pages.
+std::string YourWellText() {
+  const int player = OnlineLocalPlayer();
+  if (player < 0) return "";
+  return std::string("Your well: player ") + (player == 0 ? "1, on the left" : "2, on the right") +
+         (OnlineLocalKind() == PlayerKind::kHuman ? "" : " (played by " + LocalKindText() + ")");
+}
+
 void GoTo(Page page) {
   LobbyState& s = L();
   s.page = page;
@@ -190,7 +208,16 @@ int OnlineScreen() {
   int result = 0;
   switch (s.page) {
     case Page::kLobby: {
-      ShowInfo("Online versus" + (s.error.empty() ? std::string() : "\n" + s.error));
+      // Left and right choose who plays this machine's side.
+      constexpr PlayerKind kKinds[] = {PlayerKind::kHuman, PlayerKind::kEasy, PlayerKind::kNormal,
+                                       PlayerKind::kHard};
+      int kind = 0;
+      while (kind < 3 && kKinds[kind] != OnlineLocalKind()) ++kind;
+      if (Pressed(actions, GameAction::Left)) kind = (kind + 3) % 4;
+      if (Pressed(actions, GameAction::Right)) kind = (kind + 1) % 4;
+      SetOnlineLocalKind(kKinds[kind]);
+      ShowInfo("Online versus\nYou play: " + LocalKindText() + " (Left/Right to change)" +
+               (s.error.empty() ? std::string() : "\n" + s.error));
       const int chosen = Choose({"Host a game", "Join a game", "Back"}, actions);
       if (chosen == 0) {
         std::string error;
@@ -232,7 +259,7 @@ int OnlineScreen() {
           break;
         case OnlinePhase::kWaiting:
         case OnlinePhase::kPlaying:
-          ShowInfo(OnlineStatusText());
+          ShowInfo(OnlineStatusText() + "\n" + YourWellText());
           if (Choose({"Cancel"}, actions) == 0 || back) {
             CloseOnline();
             GoTo(Page::kLobby);
@@ -240,7 +267,7 @@ int OnlineScreen() {
           break;
         case OnlinePhase::kAfterGame: {
           const bool mine = OnlineRematchAsked(true), theirs = OnlineRematchAsked(false);
-          ShowInfo(std::string("Game over\n") +
+          ShowInfo(std::string("Game over\n") + OnlineResultText() + "\n" + YourWellText() + "\n" +
                    (mine ? "Waiting for the other player to agree" : theirs ? "The other player wants a rematch" : ""));
           const int chosen = Choose({"Rematch", "Leave"}, actions);
           if (chosen == 0) {
@@ -276,6 +303,7 @@ int OnlineScreen() {
 
 void ResetOnlineScreens() {
   L() = LobbyState{};
+  SetOnlineLocalKind(PlayerKind::kHuman);
 }
 
 }  // namespace plodix

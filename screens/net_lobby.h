@@ -22,7 +22,8 @@ int OnlineScreen();
 // The address being typed, for tests and the dump.
 const std::string& OnlineAddressText();
 
-// Start-up state: the lobby page, the default address.
+// Start-up state: the lobby page, the default address, a person playing
+// this machine's side.
 void ResetOnlineScreens();
 
 }  // namespace plodix

@@ -3,11 +3,16 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "font/bitmap_font.h"
 #include "game/action_feed.h"
 #include "game/player.h"
 #include "game/player_kind.h"
+#include "game/rule_hooks.h"
+#include "input/actions.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "net/enet_transport.h"
 #include "net/session.h"
 #include "net/state_hash.h"
@@ -67,6 +72,9 @@ struct Online {
   bool completed = false;      // the first game ended on both sides
   bool leaveAsked = false;     // the local player pressed the menu key
   bool everPlayed = false;
+  bool menuHeld = true;        // the menu key was down on the last pass
+  std::int64_t lastScores[2] = {0, 0};
+  int lastWinner = 0;          // 1 or 2 once a game ended, 0 before
   int port = 0;
   std::string status;
   std::string endMessage;
@@ -75,6 +83,27 @@ struct Online {
 std::unique_ptr<Online>& Current() {
   static std::unique_ptr<Online> online;
   return online;
+}
+
+// Who plays this machine's side online: a person, or the computer at a level.
+PlayerKind& LocalKind() {
+  static PlayerKind kind = PlayerKind::kHuman;
+  return kind;
+}
+
+// The game's end hook, wrapped once: an online game notes its winner for
+// the page after it.
+void (*g_shownGameOver)(PlayerState&) = nullptr;
+void NoteOnlineLoser(PlayerState& loser) {
+  if (Online* o = Current().get(); o && GameMode == kModeVersus) {
+    o->lastWinner = &loser == &Player1 ? 2 : 1;
+  }
+  if (g_shownGameOver) g_shownGameOver(loser);
+}
+void WrapGameOverHook() {
+  if (GameRuleHooks.gameOver == NoteOnlineLoser) return;
+  g_shownGameOver = GameRuleHooks.gameOver;
+  GameRuleHooks.gameOver = NoteOnlineLoser;
 }
 
 class OnlineFeed : public ActionFeed {
@@ -91,12 +120,16 @@ class OnlineFeed : public ActionFeed {
     if (!o || !o->session) return;
     net::Lockstep* lockstep = o->session->lockstep();
     if (!lockstep || !lockstep->Ready()) return;
-    // Both key sets and both pads of this machine drive its player.
+    // Both key sets and both pads of this machine drive its player, unless
+    // the computer plays it (its feed ran before this one).
     const ActionRecord& a = actions.player[0];
     const ActionRecord& b = actions.player[1];
-    std::uint8_t local = ToBits(a) | ToBits(b);
+    const std::uint8_t keys = ToBits(a) | ToBits(b);
+    const int side = o->session->LocalPlayer();
+    const std::uint8_t local =
+        IsComputer(PlayerKinds[side]) ? ToBits(actions.player[side]) : keys;
     // The menu key leaves the session: an online game does not pause.
-    if (local & (1u << static_cast<int>(GameAction::Menu))) o->leaveAsked = true;
+    if (keys & (1u << static_cast<int>(GameAction::Menu))) o->leaveAsked = true;
     const auto both = lockstep->Advance(local);
     actions.player[0] = FromBits(both[0]);
     actions.player[1] = FromBits(both[1]);
@@ -146,6 +179,7 @@ bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64
     raw->random.Next();
     return state;
   });
+  WrapGameOverHook();
   o->feed = std::make_unique<OnlineFeed>();
   AddActionFeed(o->feed.get(), kFeedSource);
   Current() = std::move(o);
@@ -161,11 +195,94 @@ void FinishFrame(Online& o) {
   lockstep->AfterFrame(hash);
   if (GameState == kStateGameOver && !o.gameOverSeen) {
     o.gameOverSeen = true;
+    o.lastScores[0] = Player1.score;
+    o.lastScores[1] = Player2.score;
     lockstep->GameOver(hash);
   }
 }
 
+// The key or button that leaves an online game: Escape, or a pad's Start or
+// Back.
+bool MenuKeyHeld() {
+  Keyboard& keyboard = *Plat().keyboard;
+  keyboard.Snapshot();
+  PadState pad;
+  const int buttons = Plat().pads->Read(0, &pad) ? pad.buttons : 0;
+  return keyboard.KeyDown(kKeyEscape) || (buttons & (kPadStart | kPadBack)) != 0;
+}
+
+// Over the still picture of a game waiting for the other side: how long it
+// has waited and that the menu key leaves. Nothing of the game runs or is
+// drawn again (drawing it would move its animations on this side only): an
+// opaque banner and the notice's glyphs go straight onto the picture, so
+// drawing them again each pass leaves one clean copy.
+void ShowStall(Online& o) {
+  const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
+  const bool menu = MenuKeyHeld();
+  if (menu && !o.menuHeld) o.leaveAsked = true;
+  o.menuHeld = menu;
+  // A wait shorter than a few frames is a network's ordinary jitter.
+  if (waited < 100 || !MainFont) return;
+  RenderBackend& render = *Plat().render;
+  int atlasW = 0, atlasH = 0;
+  if (!render.TextureSize(MainFont->atlasTexture, &atlasW, &atlasH) || atlasW <= 0 || atlasH <= 0) {
+    return;
+  }
+  const std::string text = "Waiting for the other player (" + std::to_string(waited / 1000) +
+                           " s) - Escape leaves";
+  const std::u16string line(text.begin(), text.end());
+  constexpr float kScale = 0.4f;
+  const float w = static_cast<float>(TextWidth(MainFont, line, kScale));
+  const float h = static_cast<float>(TextHeight(MainFont, line, kScale));
+  const float x = (1280.0f - w) / 2, y = 340.0f;
+  auto quad = [](std::vector<Vertex>& v, std::vector<int>& index, float x0, float y0, float x1,
+                 float y1, std::uint8_t shade, float u0, float v0, float u1, float v1) {
+    const int first = static_cast<int>(v.size());
+    v.push_back({x0, y0, shade, shade, shade, 255, u0, v0});
+    v.push_back({x1, y0, shade, shade, shade, 255, u1, v0});
+    v.push_back({x1, y1, shade, shade, shade, 255, u1, v1});
+    v.push_back({x0, y1, shade, shade, shade, 255, u0, v1});
+    for (const int i : {0, 1, 2, 0, 2, 3}) index.push_back(first + i);
+  };
+  std::vector<Vertex> banner, glyphs;
+  std::vector<int> bannerIndex, glyphIndex;
+  quad(banner, bannerIndex, x - 24, y - 12, x + w + 24, y + h + 12, 20, 0, 0, 0, 0);
+  float pen = x;
+  for (const char16_t ch : line) {
+    const Char& g = GlyphOf(MainFont, ch);
+    if (g.Width > 0 && g.Height > 0) {
+      quad(glyphs, glyphIndex, pen, y, pen + g.Width * kScale, y + g.Height * kScale, 255,
+           static_cast<float>(g.X) / atlasW, static_cast<float>(g.Y) / atlasH,
+           static_cast<float>(g.X + g.Width) / atlasW, static_cast<float>(g.Y + g.Height) / atlasH);
+    }
+    pen += g.Width * kScale;
+  }
+  render.DrawTriangles(0, banner.data(), static_cast<int>(banner.size()), bannerIndex.data(),
+                       static_cast<int>(bannerIndex.size()));
+  render.DrawTriangles(MainFont->atlasTexture, glyphs.data(), static_cast<int>(glyphs.size()),
+                       glyphIndex.data(), static_cast<int>(glyphIndex.size()));
+}
+
 }  // namespace
+
+void SetOnlineLocalKind(PlayerKind kind) {
+  LocalKind() = kind == PlayerKind::kOnline ? PlayerKind::kHuman : kind;
+}
+PlayerKind OnlineLocalKind() { return LocalKind(); }
+
+int OnlineLocalPlayer() {
+  Online* o = Current().get();
+  return o ? o->session->LocalPlayer() : -1;
+}
+
+std::string OnlineResultText() {
+  Online* o = Current().get();
+  if (!o || o->lastWinner == 0) return "";
+  const int mine = o->session->LocalPlayer() + 1;
+  return std::string(o->lastWinner == mine ? "You won" : "You lost") + " - player " +
+         std::to_string(o->lastWinner) + " wins\nPlayer 1: " + std::to_string(o->lastScores[0]) +
+         "   Player 2: " + std::to_string(o->lastScores[1]);
+}
 
 bool StartOnlineHost(int port, std::string* error, const std::uint64_t* seed) {
   auto transport = net::HostOn(port, error);
@@ -222,9 +339,10 @@ OnlineSteer OnlinePump(bool inGame) {
     o->ranFrame = false;
     o->everPlayed = true;
     o->clock.now = 0;
+    o->lastWinner = 0;
     GameMode = kModeVersus;
-    PlayerKinds[0] = s.LocalPlayer() == 0 ? PlayerKind::kHuman : PlayerKind::kOnline;
-    PlayerKinds[1] = s.LocalPlayer() == 1 ? PlayerKind::kHuman : PlayerKind::kOnline;
+    PlayerKinds[0] = s.LocalPlayer() == 0 ? LocalKind() : PlayerKind::kOnline;
+    PlayerKinds[1] = s.LocalPlayer() == 1 ? LocalKind() : PlayerKind::kOnline;
     NewGame();
     return OnlineSteer::kGame;
   }
@@ -242,8 +360,10 @@ bool OnlineMayStep() {
   if (o->session->phase() != net::Session::Phase::kPlaying || !lockstep) return false;
   if (!lockstep->Ready()) {
     lockstep->NoteStall();
+    ShowStall(*o);
     return false;
   }
+  o->menuHeld = MenuKeyHeld();
   // Frame n runs at round(n * 1000 / 60) ms of the game's clock.
   const std::int64_t n = lockstep->NextFrame();
   o->clock.now = (n * 1000 + 30) / 60;
@@ -268,7 +388,10 @@ OnlinePhase CurrentOnlinePhase() {
 std::string OnlineStatusText() {
   Online* o = Current().get();
   if (!o) return "";
-  if (o->session->phase() == net::Session::Phase::kConnecting) return o->status;
+  if (o->session->phase() == net::Session::Phase::kConnecting) {
+    const std::string& refused = o->session->LastRefusal();
+    return refused.empty() ? o->status : o->status + "\n(let a joiner go: " + refused + ")";
+  }
   return "Connected: starting the game";
 }
 
@@ -312,6 +435,8 @@ void DumpOnline(nlohmann::json& dump) {
   j["inputDelay"] = lockstep ? lockstep->Delay() : 0;
   j["roundTripMs"] = s.RoundTripMs();
   j["stalledFrames"] = lockstep ? lockstep->StalledFrames() : 0;
+  // How long the game has been waiting for the other side's frames.
+  j["waitingMs"] = s.MsWithoutProgress(RealMs());
   j["game"] = s.GameNumber();
   j["message"] = s.EndMessage();
   dump["Online"] = std::move(j);

@@ -5,8 +5,10 @@
 // local player's well (player 1 on the host, player 2 on the joiner), and the
 // network drives the other. Both machines run both wells.
 // Uses: net (session, lockstep, ENet link, state hash), screens/game_screen.h
-// (NewGame), game (mode, state, player kinds, action feeds), input
-// (settings), platform (clock and random source), nlohmann-json (the dump).
+// (NewGame), font (the notice of a wait), game (mode,
+// state, player kinds, action feeds, the end hook), input (settings, keys),
+// platform (clock, random source, keyboard and pads), nlohmann-json (the
+// dump).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/player_kind.h"
+
 namespace plodix {
+
+// Who plays this machine's side in the next online game: a person (the
+// default) or the computer at a level (kOnline counts as a person).
+void SetOnlineLocalKind(PlayerKind kind);
+PlayerKind OnlineLocalKind();
 
 // Opens a session: hosting on port (0 for any free port), or joining
 // "HOST[:PORT]" (port 7788 by default). False, with *error set, when the
@@ -52,6 +61,12 @@ void AskOnlineRematch();
 // Leaves (telling the other side) and closes the session; the game's clock
 // and random source are put back.
 void CloseOnline();
+// This machine's player in the open session: 0 (player 1, the host's
+// well) or 1 (the joiner's); -1 when none is open.
+int OnlineLocalPlayer();
+// After a game: who won, from this side, and both scores ("" before the
+// end of the first game).
+std::string OnlineResultText();
 // The first game ended and both sides saw its last frame.
 bool OnlineGameCompleted();
 

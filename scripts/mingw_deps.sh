@@ -2,14 +2,19 @@
 # Builds the Windows (x86-64, mingw-w64) libraries of the game from Debian's
 # own source packages, at the versions the machine's Debian suite ships:
 # zlib, libpng, liblzma (xz-utils), libarchive, SDL2 and SDL2_mixer, as DLLs
-# with only the features the game uses, and ENet (enet), as a static library
-# linked into the game. Sources come through `apt-get
-# source`, whose signed index checks every download.
+# with only the features the game uses. Sources come through `apt-get
+# source`, whose signed index checks every download. ENet, a static library
+# linked into the game, is built from the original tarball of a newer
+# suite's enet source package (this suite's source package is not always in
+# reach), fetched from Debian's archive and checked against that suite's
+# signed index (scripts/debian_source.sh) before it is unpacked.
 #
 #   scripts/mingw_deps.sh            builds what is missing, prints the prefix
 #
 # Exit status 3 when a library's source could not be fetched (the source
-# archive is out of reach), any other non-zero status for a failed build.
+# archive is out of reach), any other non-zero status for a failed build or
+# a failed check of a download. When only ENet's source is out of reach the
+# libraries are built without it (the game then has no online play).
 #
 # Everything goes to ${PLODIX_CACHE:-$HOME/.cache/plodix}/mingw-<suite>/: the
 # sources in src/, the libraries in prefix/ (bin/ the DLLs, lib/, include/,
@@ -20,6 +25,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/setup.sh
 source "$root/scripts/setup.sh"
+# shellcheck source=scripts/debian_source.sh
+source "$root/scripts/debian_source.sh"
 
 triple=x86_64-w64-mingw32
 jobs="${PLODIX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
@@ -156,17 +163,19 @@ build_enet() {
   # unix.c); it needs Windows' socket and timer libraries, which its
   # pkg-config file names. Its win32.c may spell a Windows header in mixed
   # case, which the case-sensitive mingw-w64 headers need a stand-in for.
-  rm -rf _win && mkdir -p _win/compat
+  # (Run where a failing command does not stop the script by itself, so
+  # each step says when it failed.)
+  rm -rf _win && mkdir -p _win/compat || return 1
   echo '#include <ws2tcpip.h>' >_win/compat/Ws2tcpip.h
   local f objs=() version
   for f in callbacks compress host list packet peer protocol win32; do
-    $triple-gcc-posix -O2 -Iinclude -I_win/compat -c "$f.c" -o "_win/$f.o"
+    $triple-gcc-posix -O2 -Iinclude -I_win/compat -c "$f.c" -o "_win/$f.o" || return 1
     objs+=("_win/$f.o")
   done
   rm -f "$prefix/lib/libenet.a"
-  $triple-gcc-ar-posix rcs "$prefix/lib/libenet.a" "${objs[@]}"
-  mkdir -p "$prefix/include/enet" "$prefix/lib/pkgconfig"
-  cp include/enet/*.h "$prefix/include/enet/"
+  $triple-gcc-ar-posix rcs "$prefix/lib/libenet.a" "${objs[@]}" || return 1
+  mkdir -p "$prefix/include/enet" "$prefix/lib/pkgconfig" || return 1
+  cp include/enet/*.h "$prefix/include/enet/" || return 1
   version=$(awk '/#define ENET_VERSION_(MAJOR|MINOR|PATCH) / { printf "%s%s", sep, $3; sep = "." }' \
     include/enet/enet.h)
   cat >"$prefix/lib/pkgconfig/libenet.pc" <<EOT
@@ -180,6 +189,42 @@ Version: $version
 Cflags: -I\${includedir}
 Libs: -L\${libdir} -lenet -lws2_32 -lwinmm
 EOT
+}
+
+# ENet's source: the original tarball of the enet source package of
+# $enet_suite, from Debian's archive (the host apt uses), taken only once
+# the suite's signed index vouches for it. Built once per tarball (the stamp
+# names it); the checked tarball stays in src/, so a rebuild needs no
+# network. Statuses as debian_source_fetch's: 3 when out of reach, 1 when a
+# check or the build failed.
+enet_suite=trixie
+enet_orig=enet_1.3.18+ds.orig.tar.xz
+build_checked_enet() {
+  local stamp="$prefix/.stamp-enet" want="$enet_suite $enet_orig"
+  if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && [ -e "$prefix/lib/libenet.a" ]; then
+    return 0
+  fi
+  local started=$SECONDS tarball="$src/$enet_orig" dir="$src/enet-$enet_suite" status=0
+  if [ ! -e "$tarball" ]; then
+    log "fetching $enet_orig (enet of $enet_suite) from Debian's archive"
+    debian_source_fetch "$enet_suite" enet "$enet_orig" "$tarball.part" || status=$?
+    if [ "$status" -ne 0 ]; then
+      rm -f "$tarball.part"
+      return "$status"
+    fi
+    mv "$tarball.part" "$tarball"
+  fi
+  rm -rf "$dir" && mkdir -p "$dir" || return 1
+  tar -xJf "$tarball" -C "$dir" --strip-components=1 --no-same-owner --no-same-permissions || {
+    log "cannot unpack $tarball"
+    return 1
+  }
+  log "building enet from $enet_orig"
+  (cd "$dir" && build_enet "$dir") || return 1
+  # ENet's own licence text, which the tarball carries.
+  cp "$dir/LICENSE" "$prefix/licenses/enet.txt" || return 1
+  echo "$want" >"$stamp"
+  log "enet fetched, checked and built in $((SECONDS - started)) s"
 }
 
 build_sdl2() {
@@ -208,13 +253,22 @@ build lzma xz-utils
 build archive libarchive
 build sdl2 libsdl2
 build mixer libsdl2-mixer
-# ENet's source is not always in reach of the source archive a machine
-# uses; without it the Windows game is built without online play (its
-# lobby says so) rather than not at all.
-if ! build enet enet; then
-  rm -f "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt"
-  log "ENet's source could not be fetched: the Windows game is built without online play"
+# ENet's source is not always in reach: without it the Windows game is
+# built without online play (its lobby says so) rather than not at all. A
+# download that fails its check is an error, though.
+enet_status=0
+build_checked_enet || enet_status=$?
+if [ "$enet_status" -ne 0 ]; then
+  rm -rf "$prefix/lib/libenet.a" "$prefix/lib/pkgconfig/libenet.pc" "$prefix/licenses/enet.txt" \
+    "$prefix/include/enet" "$prefix/.stamp-enet"
 fi
+case "$enet_status" in
+  0) ;;
+  3) log "ENet's source could not be fetched: the Windows game is built without online play" ;;
+  *)
+    log "ENet was not built: its source failed a check or did not compile (see above)"
+    exit 1 ;;
+esac
 
 # The header-only JSON library: Debian's own headers and CMake files, so the
 # cross build finds it inside the prefix like every other library.

@@ -25,14 +25,16 @@ plodix_packages=(
 # (a Debian font stands in without it), so failing to install it only warns.
 plodix_optional_packages=(npm)
 # Only the tests need these: a virtual X server to open real windows in,
-# and openssl for the repeatable garbage of the damaged-media runs.
-plodix_test_packages=(xvfb xauth xdotool openssl)
+# openssl for the repeatable garbage of the damaged-media runs, and gpg to
+# sign the made-up archive of the checked-download test.
+plodix_test_packages=(xvfb xauth xdotool openssl gpg)
 # Only the release packages and their checks need these: the Windows
-# cross-compiler, the tools that build Debian's library sources for it, Wine
-# to run the Windows build, and the zip and .deb makers.
+# cross-compiler, the tools that build Debian's library sources for it (and
+# fetch and check the one taken from the archive directly), Wine to run the
+# Windows build, and the zip and .deb makers.
 plodix_release_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  dpkg-dev make zip unzip wine wine64 fakeroot
+  dpkg-dev make curl gpgv xz-utils debian-archive-keyring zip unzip wine wine64 fakeroot
 )
 
 # Prints the packages of the arguments that are not installed.

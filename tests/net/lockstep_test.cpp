@@ -199,6 +199,33 @@ TEST(NetLockstep, ADivergentStateIsReportedOutOfSyncOnBothSides) {
   }
 }
 
+// A side whose state hashes never come is checked all the same: one interval
+// after the first missing hash, the other side calls the games out of sync.
+TEST(NetLockstep, APeerThatNeverSendsHashesIsOutOfSync) {
+  struct WithoutHashes : Transport {
+    explicit WithoutHashes(Transport* t) : inner(t) {}
+    void Send(const std::vector<std::uint8_t>& m) override {
+      if (m.empty() || m[0] != static_cast<std::uint8_t>(MessageType::kHash)) inner->Send(m);
+    }
+    bool Poll(TransportEvent* e) override { return inner->Poll(e); }
+    void Close() override { inner->Close(); }
+    Transport* inner;
+  };
+  LoopbackPair link;
+  WithoutHashes quiet(&link.B());
+  Machine a(&link.A(), 0, 2), b(&quiet, 1, 2);
+  bool stopped = false;
+  for (int pass = 0; pass < 200 && !stopped; ++pass) {
+    link.now = pass * 16;
+    stopped = !a.Receive() | !b.Receive();
+    a.Step(0);
+    b.Step(0);
+  }
+  EXPECT_EQ(a.lockstep.status(), Lockstep::Status::kOutOfSync);
+  EXPECT_EQ(a.lockstep.error(), "Out of sync: no state hash for frame 0");
+  EXPECT_LE(a.lockstep.NextFrame(), static_cast<std::uint32_t>(kHashInterval + 1));
+}
+
 TEST(NetLockstep, ActionsOutsideTheWindowOrChangedEndTheGame) {
   const struct {
     const char* name;
@@ -269,28 +296,50 @@ TEST(NetSession, MatchingSidesGreetMeasureAndStartFromTheHostsRandomState) {
 TEST(NetSession, DifferentVersionsOrSettingsAreRefusedOnBothSidesNamingTheDifference) {
   const struct {
     SessionSettings join;
+    int protocol;
     const char* named;
   } cases[] = {
-      {{"1.0.1", 0, 300, 100}, "versions: 1.0.0 here, 1.0.1 there"},
-      {{"1.0.0", 1, 300, 100}, "Handling: 0 here, 1 there"},
-      {{"1.0.0", 0, 250, 100}, "RepeatDelay: 300 here, 250 there"},
-      {{"1.0.0", 0, 300, 50}, "RepeatInterval: 100 here, 50 there"},
+      {{"1.0.1", 0, 300, 100}, kProtocolVersion, "versions: 1.0.0 here, 1.0.1 there"},
+      {{"1.0.0", 0, 300, 100}, kProtocolVersion + 1, "protocols: 1 here, 2 there"},
+      {{"1.0.0", 1, 300, 100}, kProtocolVersion, "Handling: 0 here, 1 there"},
+      {{"1.0.0", 0, 250, 100}, kProtocolVersion, "RepeatDelay: 300 here, 250 there"},
+      {{"1.0.0", 0, 300, 50}, kProtocolVersion, "RepeatInterval: 100 here, 50 there"},
   };
   for (const auto& c : cases) {
-    Pair p(kSettings, c.join);
-    p.Run(500);
-    for (Session* s : {&p.a, &p.b}) {
-      EXPECT_EQ(s->phase(), Session::Phase::kEnded) << c.named;
-      EXPECT_NE(s->EndMessage().find("Refused"), std::string::npos) << s->EndMessage();
-      EXPECT_EQ(s->lockstep(), nullptr);
+    LoopbackPair link;
+    Session host(&link.A(), Role::kHost, kSettings, [] { return std::array<std::uint64_t, 4>{}; });
+    Session joiner(&link.B(), Role::kJoin, c.join, [] { return std::array<std::uint64_t, 4>{}; });
+    for (int t = 0; t < 500; t += 16) {
+      link.now += 16;
+      host.Update(link.now);
+      if (c.protocol == kProtocolVersion) {
+        joiner.Update(link.now);
+        continue;
+      }
+      // A joiner of another protocol: its greeting, by hand.
+      TransportEvent e;
+      while (link.B().Poll(&e)) {}
+      if (t == 0) {
+        Message hello = PlainMessage(MessageType::kHello);
+        hello.hello = {static_cast<std::uint8_t>(c.protocol), "1.0.0", 0, 300, 100};
+        link.B().Send(Encode(hello));
+      }
     }
-    EXPECT_NE(p.a.EndMessage().find(c.named), std::string::npos) << p.a.EndMessage();
+    if (c.protocol == kProtocolVersion) {
+      EXPECT_EQ(joiner.phase(), Session::Phase::kEnded) << c.named;
+      EXPECT_NE(joiner.EndMessage().find("Refused"), std::string::npos) << joiner.EndMessage();
+    }
+    // The host refuses the stranger and goes on waiting for a player.
+    EXPECT_EQ(host.phase(), Session::Phase::kConnecting) << c.named;
+    EXPECT_EQ(host.lockstep(), nullptr);
+    EXPECT_NE(host.LastRefusal().find("Refused: "), std::string::npos) << host.LastRefusal();
+    EXPECT_NE(host.LastRefusal().find(c.named), std::string::npos) << host.LastRefusal();
   }
 }
 
 // A vanished peer: the link says so (the ENet link within 5 s). A peer whose
 // link still answers but whose messages stopped: the session gives up after
-// its own silence limit.
+// its own limit (during a game, the other side's frames not moving on).
 TEST(NetSession, AVanishedOrSilentPeerEndsTheSession) {
   for (const bool cut : {true, false}) {
     Pair p(kSettings, kSettings);
@@ -307,8 +356,105 @@ TEST(NetSession, AVanishedOrSilentPeerEndsTheSession) {
       waited += 16;
     }
     EXPECT_EQ(p.a.phase(), Session::Phase::kEnded);
-    EXPECT_LE(waited, cut ? 100 : kSilenceLimitMs + 100);
-    EXPECT_EQ(p.a.EndMessage(), "Opponent left");
+    EXPECT_LE(waited, cut ? 100 : kProgressLimitMs + 100);
+    EXPECT_EQ(p.a.EndMessage().rfind("Opponent", 0), 0u) << p.a.EndMessage();
+  }
+}
+
+// Faults of a peer that misbehaves or stops, on the in-process pair: who
+// notices, how soon, and what each side says. A joiner played by hand only
+// answers nothing and pings.
+TEST(NetSession, AnUntrustedOrStoppedPeerIsNoticedInBoundedTime) {
+  enum Fault { kPingsNoActions, kTooLarge, kNeverGreets, kWrongGreetingThenAPlayer };
+  const struct {
+    const char* name;
+    Fault fault;
+    std::int64_t noticeWithinMs;
+    const char* hostSays;  // the host's end message, or its reason to let a joiner go
+    const char* joinerSays;
+  } cases[] = {
+      {"pings but no actions", kPingsNoActions, kProgressLimitMs + 100, "Opponent stopped playing",
+       nullptr},
+      {"a message over the size bound", kTooLarge, 100, "bad message (message too large)",
+       "Opponent left"},
+      {"connects and never greets", kNeverGreets, kGreetingLimitMs + 100,
+       "did not start a game in time", nullptr},
+      {"a wrong greeting, then a player", kWrongGreetingThenAPlayer, 100,
+       "Refused: Different RepeatDelay: 300 here, 250 there", "Refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackPair link;
+    Session host(&link.A(), Role::kHost, kSettings, [] { return std::array<std::uint64_t, 4>{}; });
+    SessionSettings joinSettings = kSettings;
+    if (c.fault == kWrongGreetingThenAPlayer) joinSettings.repeatDelay = 250;
+    Session joiner(&link.B(), Role::kJoin, joinSettings, [] { return std::array<std::uint64_t, 4>{}; });
+    bool joinerRuns = c.fault != kNeverGreets;
+    bool joinerLinkClosed = false;
+    auto run = [&](int ms) {
+      for (int t = 0; t < ms; t += 16) {
+        link.now += 16;
+        host.Update(link.now);
+        if (joinerRuns) {
+          joiner.Update(link.now);
+        } else {
+          TransportEvent e;
+          while (link.B().Poll(&e)) joinerLinkClosed |= e.kind == TransportEvent::kClosed;
+          link.B().Send(Encode(StampMessage(MessageType::kPing, 1)));
+        }
+      }
+    };
+    if (c.fault == kPingsNoActions || c.fault == kTooLarge) {
+      run(1500);
+      ASSERT_EQ(host.phase(), Session::Phase::kPlaying);
+      joinerRuns = c.fault != kPingsNoActions;
+    }
+    if (c.fault == kTooLarge) link.B().Send(std::vector<std::uint8_t>(1100, 6));
+    const std::int64_t from = link.now;
+    bool noticed = false;
+    while (link.now - from < c.noticeWithinMs + 1000 && !noticed) {
+      run(16);
+      noticed = host.phase() == Session::Phase::kEnded || !host.LastRefusal().empty();
+    }
+    ASSERT_TRUE(noticed);
+    EXPECT_LE(link.now - from, c.noticeWithinMs);
+    const std::string hostSays =
+        host.phase() == Session::Phase::kEnded ? host.EndMessage() : host.LastRefusal();
+    EXPECT_NE(hostSays.find(c.hostSays), std::string::npos) << hostSays;
+    // The other side hears of it at once, not after its own limits.
+    run(32);
+    if (c.joinerSays) {
+      EXPECT_EQ(joiner.phase(), Session::Phase::kEnded);
+      EXPECT_NE(joiner.EndMessage().find(c.joinerSays), std::string::npos) << joiner.EndMessage();
+    } else {
+      EXPECT_TRUE(joinerLinkClosed);
+    }
+    if (c.fault == kNeverGreets || c.fault == kWrongGreetingThenAPlayer) {
+      // The host kept its place for a player, who then plays.
+      EXPECT_EQ(host.phase(), Session::Phase::kConnecting);
+      Session player(&link.Rejoin(), Role::kJoin, kSettings,
+                     [] { return std::array<std::uint64_t, 4>{}; });
+      for (int t = 0; t < 1500; t += 16) {
+        link.now += 16;
+        host.Update(link.now);
+        player.Update(link.now);
+      }
+      EXPECT_EQ(host.phase(), Session::Phase::kPlaying) << host.EndMessage();
+      EXPECT_EQ(player.phase(), Session::Phase::kPlaying) << player.EndMessage();
+    }
+  }
+}
+
+// A joiner whose link drops before the first game says it could not reach
+// the host; after a game has started the same drop is the opponent leaving.
+TEST(NetSession, ALinkLostBeforeTheFirstGameIsAFailedJoin) {
+  for (const bool started : {false, true}) {
+    Pair p(kSettings, kSettings);
+    p.Run(started ? 1500 : 16);
+    ASSERT_EQ(p.b.phase() == Session::Phase::kPlaying, started);
+    p.link.Cut();
+    p.Run(32);
+    EXPECT_EQ(p.b.EndMessage(), started ? "Opponent left" : "Could not reach the host");
   }
 }
 

@@ -39,7 +39,8 @@ struct PairRun {
 // Runs the host (port 0, seed 5) and a joiner, each headless with its own
 // script, settings folder and stderr under a folder of the test's own.
 PairRun RunPair(const std::string& name, const std::string& hostScript,
-                const std::string& joinScript) {
+                const std::string& joinScript, const std::string& hostArgs = "",
+                const std::string& joinArgs = "") {
   PairRun run;
   run.dir = fs::temp_directory_path() / ("plodix_net_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(run.dir);
@@ -52,13 +53,14 @@ PairRun RunPair(const std::string& name, const std::string& hostScript,
            (run.dir / side).string() + "' SDL_AUDIODRIVER=dummy timeout 150 '" + kGame +
            "' --headless --script game.script " + args + " 2>err.txt";
   };
-  FILE* host = popen(command("host", "--host 0 --seed 5").c_str(), "r");
+  FILE* host = popen(command("host", "--host 0 --seed 5 " + hostArgs).c_str(), "r");
   if (!host) return run;
   char line[128] = {};
   int port = 0;
   if (std::fgets(line, sizeof line, host)) std::sscanf(line, "plodix: hosting on port %d", &port);
   if (port > 0) {
-    run.joined = std::system(command("join", "--join 127.0.0.1:" + std::to_string(port)).c_str());
+    run.joined = std::system(
+        command("join", "--join 127.0.0.1:" + std::to_string(port) + " " + joinArgs).c_str());
   }
   while (std::fgets(line, sizeof line, host)) {
   }
@@ -102,6 +104,45 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
   fs::remove_all(dir);
 }
 
+// The computer plays this machine's side when asked to, on either side: its
+// moves reach the other machine like a person's, and both end identically.
+// The other machine's player cannot be given to the computer.
+TEST(TwoMachines, TheComputerPlaysEitherSideOnline) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  std::string drops;
+  for (int t = 3300; t < 9000; t += 60) drops += std::to_string(t) + " key down 24\n" + std::to_string(t + 30) + " key up 24\n";
+  const std::string wait = "14000 dump final.json\n14010 quit\n";
+  const struct {
+    const char* name;
+    std::string hostArgs, joinArgs;
+    int computerSide;  // 0: the host's player 1, 1: the joiner's player 2
+  } cases[] = {
+      {"host", "--computer 1:hard", "", 0},
+      {"joiner", "", "--computer 2:hard", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PairRun run = RunPair(std::string("computer_") + c.name,
+                                c.computerSide == 0 ? wait : drops + wait,
+                                c.computerSide == 1 ? wait : drops + wait, c.hostArgs, c.joinArgs);
+    const nlohmann::json h = ReadJson(run.dir / "host" / "final.json");
+    const nlohmann::json j = ReadJson(run.dir / "join" / "final.json");
+    ASSERT_TRUE(h.contains("Player1") && j.contains("Player1"));
+    EXPECT_EQ(h.value("GameState", -1), 2);
+    EXPECT_EQ(h["Player1"], j["Player1"]);
+    EXPECT_EQ(h["Player2"], j["Player2"]);
+    const nlohmann::json& mine = c.computerSide == 0 ? h : j;
+    EXPECT_EQ(mine.value(c.computerSide == 0 ? "Player1Kind" : "Player2Kind", ""), "hard");
+    EXPECT_EQ(mine.value(c.computerSide == 0 ? "Player2Kind" : "Player1Kind", ""), "online");
+    // The person only hard-drops in the middle and tops out first.
+    EXPECT_EQ(h.value("Winner", 0), c.computerSide + 1);
+    EXPECT_EQ(j.value("Winner", 0), c.computerSide + 1);
+    fs::remove_all(run.dir);
+  }
+  const int refused = std::system(("'" + kGame + "' --headless --join 127.0.0.1:9 --computer 1:easy 2>/dev/null").c_str());
+  EXPECT_TRUE(ExitedWith(refused, 2)) << refused;
+}
+
 // The replays a side saved, and when.
 std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
   std::vector<fs::file_time_type> times;
@@ -119,10 +160,13 @@ std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
 // the main menu that follows is silent with its highlight on its cursor.
 TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesTheReplay) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  // The two processes start apart (the joiner only once the host has told
+  // its port), so the host's dump of the end page comes well after the
+  // joiner's Escape, leaving room for a slow start on a loaded machine.
   const std::string after =
-      "7400 dump left.json\n7700 key down 28\n7750 key up 28\n8200 dump menu.json\n9000 quit\n";
+      "9400 dump left.json\n9700 key down 28\n9750 key up 28\n10200 dump menu.json\n11000 quit\n";
   const PairRun run = RunPair("leave", "5800 dump playing.json\n" + after,
-                              "5800 dump playing.json\n6000 key down 1\n7500 key up 1\n" + after);
+                              "5800 dump playing.json\n6000 key down 1\n9500 key up 1\n" + after);
   EXPECT_TRUE(ExitedWith(run.joined, 0)) << run.joined;
   EXPECT_TRUE(ExitedWith(run.hosted, 0)) << run.hosted;
   for (const char* side : {"host", "join"}) {

@@ -557,9 +557,10 @@ TEST_F(GameScreenTest, GarbageMeterShowsSquaresForFivesThenDiamonds) {
   }
 }
 
-// In versus a well the computer plays is labelled with its level, small, at
-// the screen's outer top corner on its side, clear of everything the game
-// screen draws there by design; nothing else changes.
+// In versus a well the computer plays is labelled with its level (online,
+// the well this machine plays says "You"), small, at the screen's outer top
+// corner on its side, clear of everything the game screen draws there by
+// design; nothing else changes.
 TEST_F(GameScreenTest, ComputerWellsAreLabelledOutsideTheHud) {
   struct Case {
     int mode;
@@ -569,7 +570,8 @@ TEST_F(GameScreenTest, ComputerWellsAreLabelledOutsideTheHud) {
   const Case cases[] = {
       {kModeVersus, PlayerKind::kHuman, PlayerKind::kHard, false, true},
       {kModeVersus, PlayerKind::kEasy, PlayerKind::kNormal, true, true},
-      {kModeVersus, PlayerKind::kHuman, PlayerKind::kOnline, false, false},
+      {kModeVersus, PlayerKind::kHuman, PlayerKind::kOnline, true, false},
+      {kModeVersus, PlayerKind::kOnline, PlayerKind::kHard, false, true},
       {kModeSolo, PlayerKind::kHard, PlayerKind::kHuman, false, false},
   };
   Player1.boardX = kVersusBoardX1;

@@ -132,6 +132,28 @@ TEST_F(NetLobbyTest, KeysHeldWhenAPageOpensActOnlyWhenPressedAgain) {
   EXPECT_EQ(OnlineAddressText(), "127.0.0.1:778") << "not on the address page";
 }
 
+// Left and right on the lobby's first page choose who plays this machine's
+// side, round the four choices; the choice outlasts the page.
+TEST_F(NetLobbyTest, LeftAndRightChooseWhoPlaysThisSide) {
+  constexpr int kLeft = 203, kRight = 205;
+  OpenOnlineLobby();
+  OnlineScreen();
+  EXPECT_EQ(OnlineLocalKind(), PlayerKind::kHuman);
+  const struct {
+    int key;
+    PlayerKind then;
+  } steps[] = {{kRight, PlayerKind::kEasy}, {kRight, PlayerKind::kNormal},
+               {kLeft, PlayerKind::kEasy},  {kLeft, PlayerKind::kHuman},
+               {kLeft, PlayerKind::kHard},  {kRight, PlayerKind::kHuman},
+               {kLeft, PlayerKind::kHard}};
+  for (const auto& step : steps) {
+    Tap(step.key);
+    EXPECT_EQ(OnlineLocalKind(), step.then);
+  }
+  EXPECT_EQ(Tap(kEscape), 1);
+  EXPECT_EQ(OnlineLocalKind(), PlayerKind::kHard);
+}
+
 TEST_F(NetLobbyTest, EscapeLeavesTheLobbyForTheMainMenu) {
   OpenOnlineLobby();
   OnlineScreen();
