@@ -30,6 +30,19 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -269,7 +282,9 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   // the flood writes none (a machine shared with other work may write fewer
   // than 8).
   EXPECT_GE(dumpsDuring, 2);
-  EXPECT_LE(rssMost - rssBefore, 4096);
+  // Under AddressSanitizer every freed packet waits in its quarantine (up
+  // to 256 MB), so resident memory says nothing about the game there.
+  if (!kAddressSanitizer) EXPECT_LE(rssMost - rssBefore, 4096);
 }
 
 // A peer that goes silent (no acknowledgements either) is given up after
