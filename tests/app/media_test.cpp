@@ -28,6 +28,7 @@
 #include "font/text_object.h"
 #include "input/settings.h"
 #include "support/fake_platform.h"
+#include "support/prerequisite.h"
 #include "platform/sdl_platform.h"
 #include "scene/scene.h"
 #include "support/test_png.h"
@@ -469,17 +470,7 @@ TEST_F(DamagedMediaTest, BrokenOrMissingFilesNeverStopTheGame) {
 
 // --- Hostile media under a memory limit ----------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using plodix::testsupport::kAddressSanitizer;
 
 // The address space a start-up gets below: the headless game maps about
 // 150 MB and keeps about 54 MB resident with its own media.
@@ -567,7 +558,7 @@ std::string LoadMediaInChild(const fs::path& dir) {
     alarm(20);
     // Sanitizers reserve terabytes of shadow memory: no address-space limit
     // can hold them.
-    if (!kSanitized) {
+    if (!kAddressSanitizer) {
       const rlimit limit{kAddressSpace, kAddressSpace};
       setrlimit(RLIMIT_AS, &limit);
     }

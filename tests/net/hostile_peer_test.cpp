@@ -27,20 +27,11 @@
 #include <vector>
 
 #include "net/codec.h"
+#include "support/prerequisite.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using plodix::testsupport::kAddressSanitizer;
 
 
 namespace fs = std::filesystem;

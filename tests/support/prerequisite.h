@@ -12,6 +12,20 @@
 
 namespace plodix::testsupport {
 
+// Whether this build carries AddressSanitizer, whose shadow memory and
+// quarantine of freed blocks make resident-memory bounds meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 inline bool RunningInCi() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && *ci != '\0';
