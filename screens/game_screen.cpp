@@ -77,12 +77,13 @@ TextObject* NewCounterText(int x, int y) {
 }
 
 bool& gamePaused = TheScreens.paused;
-std::int64_t& pausedTotal = TheScreens.pausedTotal;
+std::int64_t& gameClockOffset = TheScreens.gameClockOffset;
 
-// The game clock: the clock less the time spent paused, standing still
-// while the game is paused. The match only ever sees this clock, so the
-// length of a pause changes nothing in it.
-std::int64_t GameNow() { return (gamePaused ? pausedAt : NowMs()) - pausedTotal; }
+// The game clock: 0 when the game began, then the time played, standing
+// still while the game is paused. The match only ever sees this clock, so
+// neither the moment a game begins nor the length of a pause changes
+// anything in it.
+std::int64_t GameNow() { return (gamePaused ? pausedAt : NowMs()) - gameClockOffset; }
 
 // "Main menu": the game screen gives way to the main menu.
 void LeaveGame() {
@@ -102,7 +103,7 @@ void FollowEvents(const MatchEvents& events) {
         pausedAt = NowMs();
         break;
       case MatchEventKind::Resumed:
-        if (gamePaused) pausedTotal += NowMs() - pausedAt;
+        if (gamePaused) gameClockOffset += NowMs() - pausedAt;
         gamePaused = false;
         break;
       case MatchEventKind::TopOut:
@@ -141,10 +142,10 @@ void NewGame() {
   AppendBag(Player1);
   AppendBag(Player1);
   FallInterval1 = FallInterval2 = kStartFallInterval;
-  // A new game starts its game clock afresh.
+  // A new game starts its game clock at 0.
   gamePaused = false;
   pausedAt = 0;
-  pausedTotal = 0;
+  gameClockOffset = NowMs();
   const std::int64_t now = GameNow();
   const RuleFrame frame{now, Prefs.repeatDelay, Prefs.repeatInterval, nullptr};
   LastFall1 = LastFall2 = now;
@@ -188,6 +189,8 @@ void NewGame() {
   StartCountdownEffect();
   PlaySound(SoundReady);
 }
+
+std::int64_t GameClockMs() { return GameNow(); }
 
 FrameActions ReadFrameActions() {
   FrameActions frame;
@@ -259,7 +262,7 @@ void ResetGameScreen() {
   exitChosen = false;
   gamePaused = false;
   pausedAt = 0;
-  pausedTotal = 0;
+  gameClockOffset = 0;
   TheScreens.events.Clear();
 }
 

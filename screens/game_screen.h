@@ -9,6 +9,8 @@
 // screens/main_menu.h and screens/screen_hooks.h ("Exit").
 #pragma once
 
+#include <cstdint>
+
 #include "game/action_feed.h"
 
 namespace plodix {
@@ -23,6 +25,9 @@ int GameScreen();
 // This frame's actions of both players from the keyboard and the pads
 // (in a solo game, both key sets and pads drive player 1).
 FrameActions ReadFrameActions();
+// The game clock the match is stepped on: the clock less the time the game
+// was paused, standing still while it is paused.
+std::int64_t GameClockMs();
 // The game screen gives way to another ("Main menu", or an online session
 // ending or its game being over): the music stops and the feeds hear that
 // the game was left (a replay being recorded is saved now).

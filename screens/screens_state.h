@@ -59,12 +59,13 @@ struct ScreensState {
   std::string gameSettingsNotice;
   std::int64_t gameSettingsNoticeAt = 0;
   // Game screen: "Exit" chosen in this frame; the game clock's bookkeeping:
-  // clock time the game was paused (while it is), the time spent paused
-  // since the game began.
+  // clock time the game was paused (while it is), and what the game clock
+  // lags behind the clock (its reading when the game began, plus the time
+  // spent paused since).
   bool exitChosen = false;
   bool paused = false;
   std::int64_t pausedAt = 0;
-  std::int64_t pausedTotal = 0;
+  std::int64_t gameClockOffset = 0;
   // The events of the game screen's last step.
   MatchEvents events;
 };

@@ -55,6 +55,7 @@ TEST_F(RulesTest, LandingRowFallsToTheStackAndKeepsThePiece) {
 
   // A resting piece: landing row is its own row and nothing sounds.
   Player1.pieceY = 13;
+  Show();
   plat_.audio.events.clear();
   UpdateLandingRow(Player1, F());
   EXPECT_EQ(Player1.landingRow, 13);
