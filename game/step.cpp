@@ -336,7 +336,8 @@ void CheckTimers(const RuleFrame& frame) {
 
 void StepLive(const FrameInput& input, MatchEvents& events) {
   const RuleFrame frame{input.nowMs, input.repeatDelay, input.repeatInterval, &events};
-  if (GameState != kStatePaused) ++TheMatch.frame;
+  const bool paused = GameState == kStatePaused;
+  if (!paused) ++TheMatch.frame;
   if (GameState == kStatePlaying) {
     Gravity(Player1, LastFall1, FallInterval1, frame);
     if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2, frame);
@@ -344,7 +345,9 @@ void StepLive(const FrameInput& input, MatchEvents& events) {
   StepEnd end = StepEnd::kOn;
   StepPlayer(Player1, input.actions[0], frame, end);
   if (GameMode == kModeVersus) StepPlayer(Player2, input.actions[1], frame, end);
-  if (end == StepEnd::kOn) CheckTimers(frame);
+  // A paused frame runs no timer (the game clock stands still through a
+  // pause, so none could run out on the frame that resumes it either).
+  if (end == StepEnd::kOn && !paused) CheckTimers(frame);
 }
 
 }  // namespace
