@@ -148,7 +148,8 @@ FrameResult RunFrame() {
   } else {
     close = Plat().window->PollCloseRequest();
   }
-  Plat().render->Present();
+  // A game that is not shown has no picture to present.
+  if (GameShown()) Plat().render->Present();
   return close ? FrameResult::kClosed : FrameResult::kContinue;
 }
 

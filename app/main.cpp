@@ -317,6 +317,9 @@ int main(int argc, char** argv) {
                         {"divergedAt", replay->divergedAt()}};
     });
     clock.now = playback->startMs();
+    // Checked headless without a script, the game is stepped and not shown:
+    // nothing would look at its pictures.
+    if (options.sdl.headless && !scripted) SetGameShown(false);
     AppState = kAppGame;
     NewGame();
   } else {

@@ -216,7 +216,7 @@ int GameScreen() {
   if (frame.hold) {
     // The effects still draw; their numbers come from the cosmetic source,
     // so the rules' source stays as it was. A held frame is no step.
-    DrawGame(true);
+    if (TheScreens.gameShown) DrawGame(true);
     return 0;
   }
   FrameInput input;
@@ -227,7 +227,7 @@ int GameScreen() {
   MatchEvents& events = TheScreens.events;
   events.Clear();
   StepMatch(TheMatch, input, events);
-  PresentMatchEvents(events);
+  if (TheScreens.gameShown) PresentMatchEvents(events);
   FollowEvents(events);
   RunActionFeedsEvents(events);
   if (const MatchEvent* chosen = ChosenEntry(events)) {
@@ -249,9 +249,12 @@ int GameScreen() {
         break;
     }
   }
-  DrawGame();
+  if (TheScreens.gameShown) DrawGame();
   return 0;
 }
+
+void SetGameShown(bool shown) { TheScreens.gameShown = shown; }
+bool GameShown() { return TheScreens.gameShown; }
 
 void LeaveGameScreen() {
   StopMusic();
@@ -264,6 +267,7 @@ void ResetGameScreen() {
   pausedAt = 0;
   gameClockOffset = 0;
   TheScreens.events.Clear();
+  TheScreens.gameShown = true;
 }
 
 }  // namespace plodix

@@ -28,6 +28,12 @@ FrameActions ReadFrameActions();
 // The game clock the match is stepped on: the clock less the time the game
 // was paused, standing still while it is paused.
 std::int64_t GameClockMs();
+// Whether the game screen shows the game: on at start-up. Off, a frame
+// steps the match and follows its events (menus, records, feeds) but starts
+// no effect, sound or text and draws nothing: for checking a replay headless
+// without a script, where nothing is looked at.
+void SetGameShown(bool shown);
+bool GameShown();
 // The game screen gives way to another ("Main menu", or an online session
 // ending or its game being over): the music stops and the feeds hear that
 // the game was left (a replay being recorded is saved now).

@@ -68,6 +68,8 @@ struct ScreensState {
   std::int64_t gameClockOffset = 0;
   // The events of the game screen's last step.
   MatchEvents events;
+  // Whether the game is shown (off only for checking a replay headless).
+  bool gameShown = true;
 };
 
 extern ScreensState TheScreens;
