@@ -11,8 +11,6 @@
 #include "effects/menu_list.h"
 #include "font/text_object.h"
 #include "game/action_feed.h"
-#include "game/lock.h"
-#include "game/movement.h"
 #include "game/player.h"
 #include "game/queue.h"
 #include "game/records.h"
