@@ -39,6 +39,9 @@ constexpr enet_uint32 kGoodbyeRefused = 0x52454655;  // the host let this joiner
 // Link events taken in one Poll: a flood of datagrams from strangers costs a
 // bounded share of a frame, and what is left waits for the next one.
 constexpr int kServicesPerPoll = 8;
+// Channel 0 is reliable and sequenced; channel 1 carries unsequenced packets.
+constexpr std::size_t kChannels = 2;
+constexpr enet_uint8 kUnreliableChannel = 1;
 
 bool EnetReady() {
   static const bool ready = [] {
@@ -145,6 +148,15 @@ class EnetLink : public Transport {
     if (!connected_ || !peer_) return;
     ENetPacket* packet = enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(peer_, 0, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(host_);
+  }
+  void SendUnreliable(const std::vector<std::uint8_t>& message) override {
+    if (!connected_ || !peer_) return;
+    // A peer that opened only the reliable channel gets nothing here.
+    if (peer_->channelCount <= kUnreliableChannel) return;
+    ENetPacket* packet =
+        enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(peer_, kUnreliableChannel, packet) != 0) enet_packet_destroy(packet);
     enet_host_flush(host_);
   }
   bool Poll(TransportEvent* out) override {
@@ -292,7 +304,7 @@ std::unique_ptr<Transport> HostOn(int port, std::string* error) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(&address, 2, 1, 0, 0);
+  ENetHost* host = enet_host_create(&address, 2, kChannels, 0, 0);
   if (!host) {
     if (error) *error = "port " + std::to_string(port) + " could not be opened";
     return nullptr;
@@ -311,12 +323,12 @@ std::unique_ptr<Transport> JoinAt(const std::string& name, int port, std::string
     return nullptr;
   }
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (!host) {
     if (error) *error = "the network could not start";
     return nullptr;
   }
-  ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
+  ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
   if (!peer) {
     enet_host_destroy(host);
     if (error) *error = "no link could be made";
