@@ -1,0 +1,249 @@
+// The rollback engine over the in-process loopback pair, with a toy game: a
+// few integers that fold in both players' actions frame by frame, so two
+// runs agree only when every frame ran with the same actions. Each side's
+// actions are a fixed function of the frame they land in, so whatever the
+// link does, the final state must equal one straight run of the step with
+// the real actions (no guessing, no going back).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/codec.h"
+#include "net/loopback.h"
+#include "net/rollback.h"
+
+namespace plodix::net {
+namespace {
+
+struct Toy {
+  std::array<std::uint64_t, 3> v{1, 2, 3};
+  bool operator==(const Toy&) const = default;
+};
+
+void ToyStep(Toy& t, std::uint32_t frame, const FrameActions& a) {
+  t.v[0] = t.v[0] * 6364136223846793005ull + a[0] + 1;
+  t.v[1] = t.v[1] * 2862933555777941757ull + a[1] + 3;
+  t.v[2] = (t.v[2] << 7 | t.v[2] >> 57) ^ (t.v[0] + t.v[1] + frame);
+}
+
+std::uint64_t ToyHash(const Toy& t) { return t.v[0] ^ t.v[1] * 31 ^ t.v[2] * 1009; }
+
+// A player's actions for a frame: held for runs of a few frames, as keys are.
+std::uint8_t Script(int player, std::uint32_t frame) {
+  std::uint32_t x = (frame / (3 + player * 2)) * 2654435761u + static_cast<std::uint32_t>(player) * 40503u;
+  x ^= x >> 13;
+  return static_cast<std::uint8_t>((x * 2246822519u >> 20) & kActionBitsMask);
+}
+
+Toy StraightRun(std::uint32_t frames, int delay) {
+  Toy t;
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    const auto bits = [&](int p) -> std::uint8_t { return f < static_cast<std::uint32_t>(delay) ? 0 : Script(p, f); };
+    ToyStep(t, f, {bits(0), bits(1)});
+  }
+  return t;
+}
+
+using Engine = Rollback<Toy>;
+
+struct TwoSides {
+  LoopbackPair pair;
+  std::array<std::unique_ptr<Engine>, 2> side;
+  std::array<int, 2> startTick{0, 0};
+  // Frames each side runs; the game then holds until both confirmed them.
+  std::uint32_t frames = 600;
+  int ticks = 0;
+
+  explicit TwoSides(RollbackOptions options = {},
+                 std::array<Engine::Step, 2> steps = {&ToyStep, &ToyStep}) {
+    for (int p = 0; p < 2; ++p) {
+      side[p] = std::make_unique<Engine>(p == 0 ? &pair.A() : &pair.B(), p, Toy{}, steps[p], &ToyHash,
+                                         options);
+    }
+  }
+  Transport& Link(int p) { return p == 0 ? pair.A() : pair.B(); }
+
+  // One pass of both sides' loops, a frame (16 ms) of the pair's clock.
+  void Tick() {
+    pair.now = static_cast<std::int64_t>(ticks) * 1000 / 60;
+    for (int p = 0; p < 2; ++p) {
+      TransportEvent event;
+      while (Link(p).Poll(&event)) {
+        if (event.kind != TransportEvent::kMessage) continue;
+        Message m;
+        std::string error;
+        ASSERT_TRUE(Decode(event.data.data(), event.data.size(), &m, &error)) << error;
+        side[p]->OnMessage(m);
+      }
+      if (ticks < startTick[p]) continue;
+      Engine& e = *side[p];
+      const std::uint32_t frame = e.NextFrame() + static_cast<std::uint32_t>(e.link().Delay());
+      if (e.NextFrame() < frames) {
+        e.Advance(Script(p, frame));
+      } else {
+        e.Hold();
+      }
+    }
+    ++ticks;
+  }
+  bool Done() const {
+    for (const auto& e : side) {
+      if (e->status() != RollbackLink::Status::kRunning) return true;
+      if (e->ConfirmedFrames() < frames) return false;
+    }
+    return true;
+  }
+  void Play(int limit = 20000) {
+    while (!Done() && ticks < limit) Tick();
+  }
+};
+
+TEST(NetRollback, BothSidesEndAsOneStraightRunWhateverTheLinkDoes) {
+  enum Waits { kNever, kSometimes, kAny };
+  const struct {
+    const char* name;
+    LinkFaults faults;
+    Waits waits;         // at the guess limit
+    int delay = 0;
+    int laterStart = 0;  // ticks the second side starts after the first
+  } cases[] = {
+      {"clean, one frame on the way", {.delayMs = 16}, kNever},
+      {"late: 70 ms each way, within the guess limit", {.delayMs = 70}, kNever},
+      {"late: 150 ms each way, past the guess limit", {.delayMs = 150}, kSometimes},
+      {"lost: a third of all", {.delayMs = 20, .lossPercent = 33, .seed = 2}, kAny},
+      {"reordered: 0 to 80 ms jitter", {.delayMs = 10, .jitterMs = 80, .seed = 3}, kNever},
+      {"duplicated: half twice", {.delayMs = 20, .duplicatePercent = 50, .seed = 4}, kNever},
+      {"a burst of loss for 1.5 s", {.delayMs = 20, .burstFromMs = 2000, .burstToMs = 3500}, kSometimes},
+      {"one side starts 40 frames later", {.delayMs = 20}, kSometimes, 0, 40},
+      {"input delay 2, lossy and late", {.delayMs = 50, .jitterMs = 20, .lossPercent = 15, .seed = 5}, kAny, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoSides m(RollbackOptions{.delay = c.delay});
+    m.pair.unreliable = c.faults;
+    m.startTick[1] = c.laterStart;
+    m.Play();
+    const Toy want = StraightRun(m.frames, c.delay);
+    for (int p = 0; p < 2; ++p) {
+      const Engine& e = *m.side[p];
+      ASSERT_EQ(e.status(), RollbackLink::Status::kRunning) << e.error();
+      EXPECT_EQ(e.ConfirmedFrames(), m.frames) << "side " << p;
+      EXPECT_EQ(e.Current(), want) << "side " << p;
+      // Guesses of keys that change every few frames go wrong.
+      EXPECT_GT(e.counters().rollbacks, 0) << "side " << p;
+      EXPECT_LE(e.counters().deepestRollback, kMaxPrediction) << "side " << p;
+    }
+    const int waited = m.side[0]->counters().framesWaited + m.side[1]->counters().framesWaited;
+    if (c.waits == kNever) {
+      EXPECT_EQ(waited, 0);
+    } else if (c.waits == kSometimes) {
+      EXPECT_GT(waited, 0);
+    }
+    if (c.faults.lossPercent > 0) {
+      EXPECT_GT(m.pair.unreliableLost, 0);
+    }
+    if (c.faults.duplicatePercent > 0) {
+      EXPECT_GT(m.pair.unreliableDoubled, 0);
+    }
+  }
+}
+
+TEST(NetRollback, ASideAheadLetsFramesPassUntilTheyMeet) {
+  TwoSides m;
+  m.pair.unreliable = {.delayMs = 30};
+  m.startTick[1] = 5;  // the host runs 5 frames ahead from the start
+  m.frames = 1200;
+  m.Play();
+  const RollbackCounters& host = m.side[0]->counters();
+  const RollbackCounters& joiner = m.side[1]->counters();
+  EXPECT_GT(host.framesSkipped, 0);
+  // They met: afterwards neither kept letting frames pass.
+  EXPECT_LE(host.framesSkipped, 8);
+  EXPECT_LE(joiner.framesSkipped, 2);
+  EXPECT_EQ(m.side[0]->Current(), m.side[1]->Current());
+  EXPECT_EQ(m.side[0]->Current(), StraightRun(m.frames, 0));
+}
+
+TEST(NetRollback, EveryFrameGuessedWrongStillEndsAsTheStraightRun) {
+  // Every guess flips every bit, so every frame that ran on a guess runs
+  // again; the hashes checked along the way must agree throughout.
+  TwoSides m(RollbackOptions{.hashInterval = 5, .mispredict = true});
+  m.pair.unreliable = {.delayMs = 40, .jitterMs = 16, .lossPercent = 10, .seed = 9};
+  m.Play();
+  for (int p = 0; p < 2; ++p) {
+    const Engine& e = *m.side[p];
+    ASSERT_EQ(e.status(), RollbackLink::Status::kRunning) << e.error();
+    EXPECT_EQ(e.Current(), StraightRun(m.frames, 0));
+    // Nearly every frame ran first on a guess: the other side's actions
+    // take at least two frames to arrive.
+    EXPECT_GE(e.counters().framesRerun, static_cast<int>(m.frames)) << "side " << p;
+    for (std::uint32_t f : {m.frames - 100, m.frames - 1}) {
+      const FrameActions a = e.ConfirmedActions(f);
+      EXPECT_EQ(a[0], Script(0, f));
+      EXPECT_EQ(a[1], Script(1, f));
+    }
+  }
+}
+
+TEST(NetRollback, AStateThatGoesApartIsOutOfSyncOnBothSidesAtItsFrame) {
+  // The joiner's game counts one frame differently from frame 100 on.
+  const Engine::Step differs = [](Toy& t, std::uint32_t frame, const FrameActions& a) {
+    ToyStep(t, frame, a);
+    if (frame == 100) t.v[2] ^= 1;
+  };
+  TwoSides m(RollbackOptions{.hashInterval = 30}, {&ToyStep, differs});
+  m.pair.unreliable = {.delayMs = 30, .lossPercent = 10};
+  m.Play();
+  for (int p = 0; p < 2; ++p) {
+    const Engine& e = *m.side[p];
+    EXPECT_EQ(e.status(), RollbackLink::Status::kOutOfSync) << "side " << p;
+    EXPECT_EQ(e.link().OutOfSyncFrame(), 120) << "side " << p;
+    EXPECT_EQ(e.error(), "Out of sync at frame 120");
+    EXPECT_EQ(m.side[p]->Advance(0), Engine::Tick::kStopped);
+  }
+}
+
+TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
+  const auto run = [](std::uint32_t first, std::vector<std::uint8_t> bits, std::uint32_t received) {
+    ActionRun r;
+    r.first = first;
+    r.actions = std::move(bits);
+    r.received = received;
+    return ActionsMessage(r);
+  };
+  Message badHash = run(0, {1}, 0);
+  badHash.run.hashFrame = 7;
+  badHash.run.hash = 1;
+  const struct {
+    const char* name;
+    std::vector<Message> messages;
+    const char* reason;
+  } cases[] = {
+      {"acknowledges frames never sent", {run(0, {1}, 5)}, "never sent"},
+      {"actions far ahead", {run(kRollbackWindow, {1}, 0)}, "outside the window"},
+      {"a frame's actions changed", {run(0, {1, 2}, 0), run(1, {3}, 0)}, "two different actions"},
+      {"a hash off the interval", {badHash}, "off the interval"},
+  };
+  for (const auto& c : cases) {
+    LoopbackPair pair;
+    Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash);
+    bool ok = true;
+    for (const Message& msg : c.messages) ok = e.OnMessage(msg) && ok;
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(e.status(), RollbackLink::Status::kProtocolError) << c.name;
+    EXPECT_NE(e.error().find(c.reason), std::string::npos) << c.name << ": " << e.error();
+  }
+  // Repeats, late copies and frames out of order are all fine.
+  LoopbackPair pair;
+  Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash);
+  EXPECT_TRUE(e.OnMessage(run(2, {3, 4}, 0)));
+  EXPECT_TRUE(e.OnMessage(run(0, {1, 2, 3}, 0)));
+  EXPECT_TRUE(e.OnMessage(run(0, {1, 2, 3, 4}, 0)));
+  EXPECT_EQ(e.link().RemoteKnown(), 4u);
+}
+
+}  // namespace
+}  // namespace plodix::net
