@@ -133,6 +133,7 @@ std::vector<std::uint8_t> Encode(const Message& m) {
     case MessageType::kActions: {
       const ActionRun& a = m.run;
       const std::size_t n = std::min<std::size_t>(a.actions.size(), kMaxActionRun);
+      w.U32(a.game);
       w.U32(a.first);
       w.U8(static_cast<std::uint8_t>(n));
       for (std::size_t i = 0; i < n; ++i) w.U8(a.actions[i] & kActionBitsMask);
@@ -198,7 +199,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
     case MessageType::kActions: {
       ActionRun& a = m.run;
       std::uint8_t n;
-      if (!r.U32(&a.first) || !r.U8(&n)) return Reader::Fail(error, "truncated");
+      if (!r.U32(&a.game) || !r.U32(&a.first) || !r.U8(&n)) return Reader::Fail(error, "truncated");
       if (n > kMaxActionRun) return Reader::Fail(error, "bad action run length");
       if (!FrameInRange(a.first, error)) return false;
       if (a.first + n > kMaxFrame) return Reader::Fail(error, "frame number out of range");

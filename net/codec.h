@@ -53,6 +53,7 @@ enum class MessageType : std::uint8_t {
 // hashFrame is not kNoHashFrame.
 inline constexpr std::uint32_t kNoHashFrame = 0xffffffffu;
 struct ActionRun {
+  std::uint32_t game = 0;             // as kStart numbers games: late copies of a past game's are told apart
   std::uint32_t first = 0;            // the frame of actions[0]
   std::vector<std::uint8_t> actions;  // 0..kMaxActionRun frames
   // The other side's frames received without a gap: all before this one.

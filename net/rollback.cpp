@@ -5,7 +5,7 @@
 namespace plodix::net {
 
 RollbackLink::RollbackLink(Transport* transport, int localPlayer, const RollbackOptions& options)
-    : transport_(transport), local_(localPlayer == 1 ? 1 : 0),
+    : transport_(transport), local_(localPlayer == 1 ? 1 : 0), game_(options.game),
       delay_(std::clamp(options.delay, 0, kMaxRollbackDelay)),
       hashInterval_(std::max(1, options.hashInterval)), mispredict_(options.mispredict) {}
 
@@ -19,7 +19,7 @@ bool RollbackLink::Fail(Status status, std::string why) {
 
 bool RollbackLink::OnMessage(const Message& m) {
   if (status_ != Status::kRunning) return false;
-  if (m.type != MessageType::kActions) return true;
+  if (m.type != MessageType::kActions || m.run.game != game_) return true;
   const ActionRun& run = m.run;
   if (run.received > localKnown_) {
     return Fail(Status::kProtocolError, "acknowledgement of frames never sent");
@@ -144,6 +144,7 @@ bool RollbackLink::ShouldSkip(std::uint32_t nextFrame) {
 
 void RollbackLink::SendActions(std::uint32_t nextFrame) {
   ActionRun run;
+  run.game = game_;
   run.first = acked_;
   const std::uint32_t end = std::min<std::uint32_t>(localKnown_, acked_ + kMaxActionRun);
   for (std::uint32_t f = acked_; f < end; ++f) run.actions.push_back(localBits_[f % kRing].bits);

@@ -62,6 +62,9 @@ inline constexpr int kSkipSpacing = 10;
 using FrameActions = std::array<std::uint8_t, 2>;  // [0] player 1, [1] player 2
 
 struct RollbackOptions {
+  // The session's number of this game: messages of any other game (late
+  // copies from the one before a rematch) are left alone.
+  std::uint32_t game = 0;
   int delay = 0;  // clamped to 0..kMaxRollbackDelay
   int hashInterval = kRollbackHashInterval;
   // For tests: every guess is wrong (the last known actions with every bit
@@ -85,8 +88,8 @@ class RollbackLink {
   // localPlayer is 0 (host) or 1 (joiner).
   RollbackLink(Transport* transport, int localPlayer, const RollbackOptions& options);
 
-  // Takes a kActions message (others are left to the caller and return
-  // true). False, with the status set, for actions outside the window, two
+  // Takes a kActions message of this game (others, and those of another
+  // game, are left to the caller and return true). False, with the status set, for actions outside the window, two
   // different actions for one frame, an acknowledgement of frames never
   // sent, or a state hash that disagrees.
   bool OnMessage(const Message& message);
@@ -144,6 +147,7 @@ class RollbackLink {
 
   Transport* transport_;
   int local_;
+  std::uint32_t game_;
   int delay_;
   int hashInterval_;
   bool mispredict_;

@@ -33,6 +33,7 @@ TEST(NetCodec, EveryMessageDecodesToWhatWasEncoded) {
   Message refuse = PlainMessage(MessageType::kRefuse);
   refuse.text = "Different RepeatDelay: 300 here, 250 there";
   ActionRun run;
+  run.game = 3;
   run.first = 100;
   run.actions.assign(kMaxActionRun, 0x55);
   run.received = 97;
@@ -62,9 +63,9 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
   std::vector<std::uint8_t> huge(kMaxMessageSize + 1, 4);
   std::vector<std::uint8_t> longRun = Bytes({4, 0, 0, 0, 0, kMaxInputRun + 1});
   longRun.resize(longRun.size() + kMaxInputRun + 1, 0);
-  // kActions: first frame, run length, the run, received, frame, lead, hash frame [, hash].
+  // kActions: game, first frame, run length, the run, received, frame, lead, hash frame [, hash].
   const auto actions = [](std::vector<std::uint8_t> run, std::vector<std::uint8_t> tail) {
-    std::vector<std::uint8_t> b = Bytes({11, 8, 0, 0, 0});
+    std::vector<std::uint8_t> b = Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0});
     b.push_back(static_cast<std::uint8_t>(run.size()));
     b.insert(b.end(), run.begin(), run.end());
     b.insert(b.end(), tail.begin(), tail.end());
@@ -73,7 +74,7 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
   const std::vector<std::uint8_t> plainTail = Bytes({5, 0, 0, 0, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff});
   std::vector<std::uint8_t> longActions = actions(std::vector<std::uint8_t>(kMaxActionRun + 1, 0), plainTail);
   std::vector<std::uint8_t> actionsPastRange = actions({1, 2}, plainTail);
-  actionsPastRange[1] = 0xff, actionsPastRange[2] = 0xff, actionsPastRange[3] = 0xff, actionsPastRange[4] = 0x3f;
+  actionsPastRange[5] = 0xff, actionsPastRange[6] = 0xff, actionsPastRange[7] = 0xff, actionsPastRange[8] = 0x3f;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -100,7 +101,7 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
       {"actions: run too long", longActions, "run length"},
       {"actions: run past the frame range", actionsPastRange, "out of range"},
       {"actions: pause bit", actions({0, 0x80}, plainTail), "action bits"},
-      {"actions: shorter than the run", Bytes({11, 8, 0, 0, 0, 4, 1, 2}), "truncated"},
+      {"actions: shorter than the run", Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0, 4, 1, 2}), "truncated"},
       {"actions: no acknowledgement", actions({1}, {}), "truncated"},
       {"actions: acknowledgement past the range", actions({1}, Bytes({1, 0, 0, 0x40, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff})), "out of range"},
       {"actions: frame out of range", actions({1}, Bytes({5, 0, 0, 0, 0, 0, 0, 0x40, 1, 0xff, 0xff, 0xff, 0xff})), "out of range"},

@@ -236,12 +236,22 @@ TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
     EXPECT_EQ(e.status(), RollbackLink::Status::kProtocolError) << c.name;
     EXPECT_NE(e.error().find(c.reason), std::string::npos) << c.name << ": " << e.error();
   }
-  // Repeats, late copies and frames out of order are all fine.
+  // Repeats, late copies, frames out of order and messages of another game
+  // (late ones from before a rematch) are all fine.
   LoopbackPair pair;
-  Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash);
-  EXPECT_TRUE(e.OnMessage(run(2, {3, 4}, 0)));
-  EXPECT_TRUE(e.OnMessage(run(0, {1, 2, 3}, 0)));
-  EXPECT_TRUE(e.OnMessage(run(0, {1, 2, 3, 4}, 0)));
+  Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash, RollbackOptions{.game = 2});
+  Message pastGame = run(0, {5, 5}, 9);
+  pastGame.run.game = 1;
+  EXPECT_TRUE(e.OnMessage(pastGame));
+  EXPECT_EQ(e.link().RemoteKnown(), 0u);
+  const auto ours = [&](Message m) {
+    m.run.game = 2;
+    return m;
+  };
+  EXPECT_TRUE(e.OnMessage(ours(run(2, {3, 4}, 0))));
+  EXPECT_TRUE(e.OnMessage(ours(run(0, {1, 2, 3}, 0))));
+  EXPECT_TRUE(e.OnMessage(ours(run(0, {1, 2, 3, 4}, 0))));
+  EXPECT_EQ(e.status(), RollbackLink::Status::kRunning);
   EXPECT_EQ(e.link().RemoteKnown(), 4u);
 }
 
