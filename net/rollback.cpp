@@ -19,6 +19,16 @@ bool RollbackLink::Fail(Status status, std::string why) {
 
 bool RollbackLink::OnMessage(const Message& m) {
   if (status_ != Status::kRunning) return false;
+  if (m.type == MessageType::kGameOver) {
+    if (remoteEnd_ == m.frame && remoteEndHash_ == m.hash) return true;  // a repeat
+    if (remoteEnd_ >= 0) return Fail(Status::kProtocolError, "two different game ends");
+    remoteEnd_ = m.frame;
+    remoteEndHash_ = m.hash;
+    if (localEnd_ >= 0 && (localEnd_ != remoteEnd_ || localEndHash_ != remoteEndHash_)) {
+      return Fail(Status::kOutOfSync, "Out of sync: the games ended differently");
+    }
+    return true;
+  }
   if (m.type != MessageType::kActions || m.run.game != game_) return true;
   const ActionRun& run = m.run;
   if (run.received > localKnown_) {
@@ -89,6 +99,22 @@ void RollbackLink::LocalHash(std::uint32_t frame, std::uint64_t hash) {
   latestHashFrame_ = frame;
   latestHash_ = hash;
   TakeHash(frame, hash, false);
+}
+
+void RollbackLink::GameOver(std::uint32_t frame, std::uint64_t hash) {
+  if (status_ != Status::kRunning || localEnd_ >= 0) return;
+  localEnd_ = frame;
+  localEndHash_ = hash;
+  transport_->Send(Encode(FrameMessage(MessageType::kGameOver, frame, hash)));
+  if (remoteEnd_ >= 0 && (localEnd_ != remoteEnd_ || localEndHash_ != remoteEndHash_)) {
+    Fail(Status::kOutOfSync, "Out of sync: the games ended differently");
+  }
+}
+
+void RollbackLink::CheckEndPassed(std::uint32_t confirmedFrames) {
+  if (remoteEnd_ >= 0 && localEnd_ < 0 && static_cast<std::int64_t>(confirmedFrames) > remoteEnd_) {
+    Fail(Status::kOutOfSync, "Out of sync: the other game ended earlier");
+  }
 }
 
 void RollbackLink::SetLocal(std::uint32_t frame, std::uint8_t bits) {

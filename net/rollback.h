@@ -19,6 +19,13 @@
 // frame is hashed and the hash sent along; a hash that differs from the one
 // of the same frame on this side stops the engine, out of sync at that frame.
 //
+// The end of a game: given a test of a state for "ended", the engine runs no
+// frame past one whose newest state ended (it holds, still correcting and
+// sending); should a rerun take the end back, it runs on. Once the frame the
+// game ended after is confirmed, it tells the other side (kGameOver on the
+// reliable channel, with the final hash), and BothSawEnd() says when both
+// sides reported the same end; a different end is out of sync.
+//
 // The engine knows nothing of the game. RollbackLink is the network half
 // (actions of both sides by frame, acknowledgements, time keeping, hashes);
 // Rollback<State> adds the states: the caller gives the first state, its step
@@ -88,8 +95,8 @@ class RollbackLink {
   // localPlayer is 0 (host) or 1 (joiner).
   RollbackLink(Transport* transport, int localPlayer, const RollbackOptions& options);
 
-  // Takes a kActions message of this game (others, and those of another
-  // game, are left to the caller and return true). False, with the status set, for actions outside the window, two
+  // Takes a kActions message of this game, or a kGameOver (others, and
+  // kActions of another game, are left to the caller and return true). False, with the status set, for actions outside the window, two
   // different actions for one frame, an acknowledgement of frames never
   // sent, or a state hash that disagrees.
   bool OnMessage(const Message& message);
@@ -112,6 +119,16 @@ class RollbackLink {
   std::uint32_t RemoteKnown() const { return remoteKnown_; }
   // The real actions of one of the last 128 frames below KnownBoth().
   FrameActions Confirmed(std::uint32_t frame) const;
+
+  // The game ended after this confirmed frame with this state hash: tells
+  // the other side once and checks its report when it has one.
+  void GameOver(std::uint32_t frame, std::uint64_t hash);
+  // The other side's game ended after a frame this side has confirmed
+  // without ending there (call after GameOver): the two went apart.
+  void CheckEndPassed(std::uint32_t confirmedFrames);
+  // Both sides reported the same end.
+  bool BothSawEnd() const { return localEnd_ >= 0 && remoteEnd_ >= 0 && status_ == Status::kRunning; }
+  bool LocalEnded() const { return localEnd_ >= 0; }
 
   // This side hashed the state after a confirmed frame.
   void LocalHash(std::uint32_t frame, std::uint64_t hash);
@@ -161,6 +178,8 @@ class RollbackLink {
   int ahead16_ = 0;
   int sinceSkip_ = 0;
   std::array<HashSlot, kHashRing> hashes_{};
+  std::int64_t localEnd_ = -1, remoteEnd_ = -1;
+  std::uint64_t localEndHash_ = 0, remoteEndHash_ = 0;
   std::int64_t latestHashFrame_ = -1;
   std::uint64_t latestHash_ = 0;
   Status status_ = Status::kRunning;
@@ -170,12 +189,14 @@ class RollbackLink {
 
 // The whole engine for a state type. Step is called as
 // step(state, frame, actions) and must be deterministic; hash(state) gives
-// the number both sides compare.
+// the number both sides compare; ended(state), when given, says the game in
+// that state is over.
 template <class State>
 class Rollback {
  public:
   using Step = std::function<void(State&, std::uint32_t, const FrameActions&)>;
   using Hash = std::function<std::uint64_t(const State&)>;
+  using Ended = std::function<bool(const State&)>;
   enum class Tick {
     kRan,      // a frame ran
     kWaiting,  // no frame: guesses reached their limit; the screen says so
@@ -184,9 +205,9 @@ class Rollback {
   };
 
   Rollback(Transport* transport, int localPlayer, State first, Step step, Hash hash,
-           RollbackOptions options = {})
+           RollbackOptions options = {}, Ended ended = nullptr)
       : link_(transport, localPlayer, options), state_(std::move(first)), step_(std::move(step)),
-        hash_(std::move(hash)) {}
+        hash_(std::move(hash)), ended_(std::move(ended)) {}
 
   // Takes a message (see RollbackLink::OnMessage).
   bool OnMessage(const Message& message) { return link_.OnMessage(message); }
@@ -203,6 +224,10 @@ class Rollback {
     Tick tick = Tick::kRan;
     if (link_.status() != RollbackLink::Status::kRunning) {
       tick = Tick::kStopped;
+    } else if (Over()) {
+      // The newest state ended: no frame runs past it unless a rerun takes
+      // the end back.
+      tick = Tick::kWaiting;
     } else if (next_ - confirmed_ >= static_cast<std::uint32_t>(kMaxPrediction)) {
       ++counters_.framesWaited;
       tick = Tick::kWaiting;
@@ -222,7 +247,7 @@ class Rollback {
       Correct();
     }
     link_.SendActions(next_);
-    return tick;
+    return link_.status() == RollbackLink::Status::kRunning ? tick : Tick::kStopped;
   }
 
   // A pass of the clock on which no frame may run (the game has ended, or
@@ -234,6 +259,19 @@ class Rollback {
     link_.SendActions(next_);
     return link_.status() == RollbackLink::Status::kRunning ? Tick::kWaiting : Tick::kStopped;
   }
+
+  // The frame the local actions read now will belong to: NextFrame() plus
+  // the delay, or later when a game's end was guessed and taken back (the
+  // frames between already have this side's actions, sent to the other).
+  std::uint32_t InputFrame() const {
+    return std::max(link_.LocalKnown(), next_ + static_cast<std::uint32_t>(link_.Delay()));
+  }
+
+  // The newest state ended, and the frame it ended after is confirmed: the
+  // game is over on this side for good.
+  bool EndConfirmed() const { return Over() && confirmed_ == next_; }
+  // Both sides saw the game end after the same frame with the same state.
+  bool BothSawEnd() const { return link_.BothSawEnd(); }
 
   // The newest state (frames before NextFrame() have run).
   const State& Current() const { return state_; }
@@ -251,6 +289,8 @@ class Rollback {
  private:
   static constexpr int kSaves = kMaxPrediction + 1;
 
+  bool Over() const { return ended_ && next_ > 0 && ended_(state_); }
+
   void RunFrame() {
     saved_[next_ % kSaves] = state_;
     const FrameActions actions = link_.ActionsFor(next_);
@@ -258,21 +298,23 @@ class Rollback {
     ++next_;
   }
 
-  // Runs again from the first wrong guess, then moves the confirmed frame
-  // on, hashing every hash-interval frame it passes.
+  // Runs again from the first wrong guess (stopping where the game now
+  // ends: frames guessed past an end are dropped), then moves the confirmed
+  // frame on, hashing every hash-interval frame it passes.
   void Correct() {
-    const std::uint32_t known = std::min(next_, link_.KnownBoth());
+    std::uint32_t known = std::min(next_, link_.KnownBoth());
     if (known <= confirmed_) return;
     const std::int64_t wrong = link_.FirstWrong(confirmed_, known);
     if (wrong >= 0) {
       const std::uint32_t present = next_;
       next_ = static_cast<std::uint32_t>(wrong);
       state_ = saved_[next_ % kSaves];
-      while (next_ < present) RunFrame();
+      while (next_ < present && !Over()) RunFrame();
       const int depth = static_cast<int>(present - static_cast<std::uint32_t>(wrong));
       ++counters_.rollbacks;
       counters_.framesRerun += depth;
       counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
+      known = std::min(known, next_);
     }
     const std::uint32_t interval = static_cast<std::uint32_t>(link_.HashInterval());
     for (std::uint32_t f = confirmed_; f < known; ++f) {
@@ -282,12 +324,15 @@ class Rollback {
       link_.LocalHash(f, hash_(after));
     }
     confirmed_ = known;
+    if (EndConfirmed()) link_.GameOver(next_ - 1, hash_(state_));
+    link_.CheckEndPassed(confirmed_);
   }
 
   RollbackLink link_;
   State state_;
   Step step_;
   Hash hash_;
+  Ended ended_;
   std::array<State, kSaves> saved_{};
   std::uint32_t next_ = 0;
   std::uint32_t confirmed_ = 0;

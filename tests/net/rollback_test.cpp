@@ -18,15 +18,27 @@
 namespace plodix::net {
 namespace {
 
+struct Toy;
+using Engine = Rollback<Toy>;
+
 struct Toy {
   std::array<std::uint64_t, 3> v{1, 2, 3};
+  bool over = false;  // set only in games that can end; then no step changes it
   bool operator==(const Toy&) const = default;
 };
 
 void ToyStep(Toy& t, std::uint32_t frame, const FrameActions& a) {
+  if (t.over) return;
   t.v[0] = t.v[0] * 6364136223846793005ull + a[0] + 1;
   t.v[1] = t.v[1] * 2862933555777941757ull + a[1] + 3;
   t.v[2] = (t.v[2] << 7 | t.v[2] >> 57) ^ (t.v[0] + t.v[1] + frame);
+}
+
+// A game that ends on the first frame from 200 on whose two players'
+// actions meet a condition: where it ends depends on both sides' actions.
+void EndingStep(Toy& t, std::uint32_t frame, const FrameActions& a) {
+  ToyStep(t, frame, a);
+  if (frame >= 200 && (a[0] + a[1]) % 5 == 0) t.over = true;
 }
 
 std::uint64_t ToyHash(const Toy& t) { return t.v[0] ^ t.v[1] * 31 ^ t.v[2] * 1009; }
@@ -38,16 +50,17 @@ std::uint8_t Script(int player, std::uint32_t frame) {
   return static_cast<std::uint8_t>((x * 2246822519u >> 20) & kActionBitsMask);
 }
 
-Toy StraightRun(std::uint32_t frames, int delay) {
+// The state after frames frames, and how many ran before the game ended.
+Toy StraightRun(std::uint32_t frames, int delay, Engine::Step step = &ToyStep,
+                std::uint32_t* ran = nullptr) {
   Toy t;
-  for (std::uint32_t f = 0; f < frames; ++f) {
+  for (std::uint32_t f = 0; f < frames && !t.over; ++f) {
     const auto bits = [&](int p) -> std::uint8_t { return f < static_cast<std::uint32_t>(delay) ? 0 : Script(p, f); };
-    ToyStep(t, f, {bits(0), bits(1)});
+    step(t, f, {bits(0), bits(1)});
+    if (ran) *ran = f + 1;
   }
   return t;
 }
-
-using Engine = Rollback<Toy>;
 
 struct TwoSides {
   LoopbackPair pair;
@@ -57,11 +70,16 @@ struct TwoSides {
   std::uint32_t frames = 600;
   int ticks = 0;
 
+  // Games that can end run until both sides saw the same end.
+  bool untilEnd = false;
+
   explicit TwoSides(RollbackOptions options = {},
-                 std::array<Engine::Step, 2> steps = {&ToyStep, &ToyStep}) {
+                    std::array<Engine::Step, 2> steps = {&ToyStep, &ToyStep},
+                    std::array<Engine::Ended, 2> ended = {nullptr, nullptr}) {
     for (int p = 0; p < 2; ++p) {
       side[p] = std::make_unique<Engine>(p == 0 ? &pair.A() : &pair.B(), p, Toy{}, steps[p], &ToyHash,
-                                         options);
+                                         options, ended[p]);
+      untilEnd = untilEnd || ended[p];
     }
   }
   Transport& Link(int p) { return p == 0 ? pair.A() : pair.B(); }
@@ -80,9 +98,8 @@ struct TwoSides {
       }
       if (ticks < startTick[p]) continue;
       Engine& e = *side[p];
-      const std::uint32_t frame = e.NextFrame() + static_cast<std::uint32_t>(e.link().Delay());
       if (e.NextFrame() < frames) {
-        e.Advance(Script(p, frame));
+        e.Advance(Script(p, e.InputFrame()));
       } else {
         e.Hold();
       }
@@ -92,7 +109,7 @@ struct TwoSides {
   bool Done() const {
     for (const auto& e : side) {
       if (e->status() != RollbackLink::Status::kRunning) return true;
-      if (e->ConfirmedFrames() < frames) return false;
+      if (untilEnd ? !e->BothSawEnd() : e->ConfirmedFrames() < frames) return false;
     }
     return true;
   }
@@ -204,6 +221,36 @@ TEST(NetRollback, AStateThatGoesApartIsOutOfSyncOnBothSidesAtItsFrame) {
     EXPECT_EQ(e.error(), "Out of sync at frame 120");
     EXPECT_EQ(m.side[p]->Advance(0), Engine::Tick::kStopped);
   }
+}
+
+TEST(NetRollback, AGameEndsAfterTheSameFrameOnBothSidesThoughGuessesRanPastIt) {
+  const Engine::Ended over = [](const Toy& t) { return t.over; };
+  std::uint32_t endFrames = 0;
+  const Toy want = StraightRun(100000, 0, &EndingStep, &endFrames);
+  ASSERT_TRUE(want.over);
+  // Every guess wrong, so guesses do run past the end and are taken back.
+  TwoSides m(RollbackOptions{.mispredict = true}, {&EndingStep, &EndingStep}, {over, over});
+  m.pair.unreliable = {.delayMs = 60, .jitterMs = 20, .lossPercent = 10, .seed = 6};
+  m.pair.delayMs = 60;
+  m.frames = 100000;
+  m.Play();
+  for (int p = 0; p < 2; ++p) {
+    const Engine& e = *m.side[p];
+    ASSERT_EQ(e.status(), RollbackLink::Status::kRunning) << e.error();
+    EXPECT_TRUE(e.BothSawEnd()) << "side " << p;
+    EXPECT_TRUE(e.EndConfirmed()) << "side " << p;
+    EXPECT_EQ(e.NextFrame(), endFrames) << "side " << p;
+    EXPECT_EQ(e.Current(), want) << "side " << p;
+    EXPECT_EQ(m.side[p]->Advance(1), Engine::Tick::kWaiting) << "no frame runs past the end";
+    EXPECT_EQ(e.NextFrame(), endFrames);
+  }
+  // A game that does not end where the other did is out of sync.
+  TwoSides apart(RollbackOptions{}, {&EndingStep, &ToyStep}, {over, nullptr});
+  apart.pair.unreliable = {.delayMs = 30};
+  apart.frames = endFrames + 20;
+  apart.Play();
+  EXPECT_EQ(apart.side[1]->status(), RollbackLink::Status::kOutOfSync);
+  EXPECT_EQ(apart.side[1]->error(), "Out of sync: the other game ended earlier");
 }
 
 TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
