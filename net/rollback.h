@@ -142,6 +142,9 @@ class RollbackLink {
   int LocalPlayer() const { return local_; }
   int Delay() const { return delay_; }
   int HashInterval() const { return hashInterval_; }
+  // Grows whenever something new of the other side's game arrives (actions
+  // for a frame, its end): the other side is moving on.
+  std::uint64_t RemoteProgress() const { return remoteKnown_ + (remoteEnd_ >= 0 ? 1 : 0); }
   // The other side's reported frame (the newest report).
   std::uint32_t RemoteFrame() const { return remoteFrame_; }
 

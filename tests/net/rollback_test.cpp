@@ -14,6 +14,7 @@
 #include "net/codec.h"
 #include "net/loopback.h"
 #include "net/rollback.h"
+#include "net/session.h"
 
 namespace plodix::net {
 namespace {
@@ -251,6 +252,73 @@ TEST(NetRollback, AGameEndsAfterTheSameFrameOnBothSidesThoughGuessesRanPastIt) {
   apart.Play();
   EXPECT_EQ(apart.side[1]->status(), RollbackLink::Status::kOutOfSync);
   EXPECT_EQ(apart.side[1]->error(), "Out of sync: the other game ended earlier");
+}
+
+// Two sessions playing rollback games: the session starts each game and
+// hands the engines their messages; games end on both sides alike, a
+// rematch plays the next game (late messages of the last one left alone),
+// and a side whose frames stop moving on is noticed.
+TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
+  const SessionSettings settings{"1.0.0", 0, 300, 100};
+  LoopbackPair link;
+  link.delayMs = 30;
+  link.unreliable = {.delayMs = 30, .jitterMs = 20, .lossPercent = 10, .seed = 7};
+  Session sessions[2] = {
+      Session(&link.A(), Role::kHost, settings, [] { return std::array<std::uint64_t, 4>{9, 8, 7, 6}; }),
+      Session(&link.B(), Role::kJoin, settings, [] { return std::array<std::uint64_t, 4>{}; })};
+  for (Session& s : sessions) s.UseRollback();
+  std::unique_ptr<Engine> engines[2];
+  std::array<std::uint64_t, 4> firstRandom[2]{};
+  const Engine::Ended over = [](const Toy& t) { return t.over; };
+  bool stopJoiner = false;
+  const auto run = [&](int ms) {
+    for (int t = 0; t < ms; t += 16) {
+      link.now += 16;
+      for (int p = 0; p < 2; ++p) {
+        Session& s = sessions[p];
+        s.Update(link.now);
+        std::array<std::uint64_t, 4> random{};
+        if (s.TakeGameStart(&random)) {
+          Toy first;
+          first.v[0] = random[0];
+          firstRandom[p] = random;
+          engines[p] = std::make_unique<Engine>(p == 0 ? &link.A() : &link.B(), s.LocalPlayer(), first,
+                                                &EndingStep, &ToyHash,
+                                                RollbackOptions{.game = s.GameNumber()}, over);
+          s.AttachRollback(&engines[p]->link());
+        }
+        if (s.phase() != Session::Phase::kPlaying || !engines[p] || (p == 1 && stopJoiner)) continue;
+        engines[p]->Advance(Script(p, engines[p]->InputFrame()));
+        if (engines[p]->BothSawEnd()) s.GameEnded();
+      }
+    }
+  };
+  Toy start;
+  start.v[0] = 9;
+  std::uint32_t endFrames = 0;
+  Toy want = start;
+  for (std::uint32_t f = 0; !want.over; ++f) {
+    EndingStep(want, f, {Script(0, f), Script(1, f)});
+    endFrames = f + 1;
+  }
+  for (std::uint32_t game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    run(8000);
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_TRUE(engines[p]);
+      ASSERT_EQ(sessions[p].phase(), Session::Phase::kAfterGame) << sessions[p].EndMessage();
+      EXPECT_EQ(sessions[p].GameNumber(), game);
+      EXPECT_EQ(firstRandom[p][0], 9u);
+      EXPECT_EQ(engines[p]->NextFrame(), endFrames);
+      EXPECT_EQ(engines[p]->Current(), want);
+      sessions[p].AskRematch();
+    }
+  }
+  // The third game: the joiner's frames stop (its session still answers).
+  stopJoiner = true;
+  run(kProgressLimitMs + 2000);
+  EXPECT_EQ(sessions[0].phase(), Session::Phase::kEnded);
+  EXPECT_EQ(sessions[0].EndMessage().rfind("Opponent stopped playing", 0), 0u) << sessions[0].EndMessage();
 }
 
 TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
