@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       [](std::uint64_t& s, std::uint32_t frame, const FrameActions& a) {
         s = s * 6364136223846793005ull + frame + a[0] * 131u + a[1];
       },
-      [](const std::uint64_t& s) { return s; }, RollbackOptions{.delay = 1, .hashInterval = 4});
+      [](const std::uint64_t& s) { return s; }, RollbackOptions{.delay = 1, .hashInterval = 4},
+      // A game that ends now and then, so ends taken back and agreed are reached.
+      [](const std::uint64_t& s) { return (s & 0x3f) == 0; });
   std::size_t pos = 0;
   while (pos < size) {
     const std::size_t n = data[pos++];

@@ -306,28 +306,31 @@ class Rollback {
   // frame on, hashing every hash-interval frame it passes.
   void Correct() {
     std::uint32_t known = std::min(next_, link_.KnownBoth());
-    if (known <= confirmed_) return;
-    const std::int64_t wrong = link_.FirstWrong(confirmed_, known);
-    if (wrong >= 0) {
-      const std::uint32_t present = next_;
-      next_ = static_cast<std::uint32_t>(wrong);
-      state_ = saved_[next_ % kSaves];
-      while (next_ < present && !Over()) RunFrame();
-      const int depth = static_cast<int>(present - static_cast<std::uint32_t>(wrong));
-      ++counters_.rollbacks;
-      counters_.framesRerun += depth;
-      counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
-      known = std::min(known, next_);
+    if (known > confirmed_) {
+      const std::int64_t wrong = link_.FirstWrong(confirmed_, known);
+      if (wrong >= 0) {
+        const std::uint32_t present = next_;
+        next_ = static_cast<std::uint32_t>(wrong);
+        state_ = saved_[next_ % kSaves];
+        while (next_ < present && !Over()) RunFrame();
+        const int depth = static_cast<int>(present - static_cast<std::uint32_t>(wrong));
+        ++counters_.rollbacks;
+        counters_.framesRerun += depth;
+        counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
+        known = std::min(known, next_);
+      }
+      const std::uint32_t interval = static_cast<std::uint32_t>(link_.HashInterval());
+      for (std::uint32_t f = confirmed_; f < known; ++f) {
+        if (f % interval != 0) continue;
+        // The state after frame f: saved before f + 1 ran, or the newest.
+        const State& after = f + 1 < next_ ? saved_[(f + 1) % kSaves] : state_;
+        link_.LocalHash(f, hash_(after));
+      }
+      confirmed_ = known;
     }
-    const std::uint32_t interval = static_cast<std::uint32_t>(link_.HashInterval());
-    for (std::uint32_t f = confirmed_; f < known; ++f) {
-      if (f % interval != 0) continue;
-      // The state after frame f: saved before f + 1 ran, or the newest.
-      const State& after = f + 1 < next_ ? saved_[(f + 1) % kSaves] : state_;
-      link_.LocalHash(f, hash_(after));
-    }
-    confirmed_ = known;
-    if (EndConfirmed()) link_.GameOver(next_ - 1, hash_(state_));
+    // Checked on every pass: the other side's end may arrive after this
+    // side confirmed the frames it concerns.
+    if (!link_.LocalEnded() && EndConfirmed()) link_.GameOver(next_ - 1, hash_(state_));
     link_.CheckEndPassed(confirmed_);
   }
 

@@ -248,6 +248,7 @@ TEST(NetRollback, AGameEndsAfterTheSameFrameOnBothSidesThoughGuessesRanPastIt) {
   // A game that does not end where the other did is out of sync.
   TwoSides apart(RollbackOptions{}, {&EndingStep, &ToyStep}, {over, nullptr});
   apart.pair.unreliable = {.delayMs = 30};
+  apart.pair.delayMs = 500;  // the end's report comes after the frames it concerns
   apart.frames = endFrames + 20;
   apart.Play();
   EXPECT_EQ(apart.side[1]->status(), RollbackLink::Status::kOutOfSync);
