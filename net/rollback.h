@@ -38,7 +38,8 @@
 // notes of the frames that became confirmed (ConfirmedFrames() moves on).
 // Nothing then plays twice or has to be taken back; the price is that a
 // sound follows its press by the time the other side's actions take to
-// arrive (about half the round trip).
+// arrive (about half the round trip). ConfirmedEvents (below) keeps those
+// notes.
 // Uses: net/codec.h, net/transport.h.
 #pragma once
 
@@ -344,6 +345,56 @@ class Rollback {
   std::uint32_t confirmed_ = 0;
   std::uint8_t pending_ = 0;
   RollbackCounters counters_;
+};
+
+// What frames set off (sounds, effects), held until their frame is
+// confirmed: the step begins each frame it runs here and notes its events; a
+// frame run again forgets what its earlier run noted. TakeConfirmed hands out
+// the events of frames confirmed since the last call, in frame order, so
+// nothing is played twice or for a guess taken back. No allocation: at most
+// kPerFrame events a frame are kept (more are dropped and counted), for the
+// last kFrames frames (take them every pass; the engine runs at most
+// kMaxPrediction frames unconfirmed).
+template <class Event, int kPerFrame = 16>
+class ConfirmedEvents {
+ public:
+  static constexpr int kFrames = 2 * (kMaxPrediction + 1);
+
+  void BeginFrame(std::uint32_t frame) {
+    current_ = &frames_[frame % kFrames];
+    current_->frame = frame;
+    current_->count = 0;
+  }
+  void Note(const Event& event) {
+    if (!current_) return;
+    if (current_->count == kPerFrame) {
+      ++dropped_;
+      return;
+    }
+    current_->events[current_->count++] = event;
+  }
+  // play(event) for each event of the frames from the last call's
+  // confirmedFrames up to this one's.
+  template <class Play>
+  void TakeConfirmed(std::uint32_t confirmedFrames, Play&& play) {
+    for (; taken_ < confirmedFrames; ++taken_) {
+      const FrameEvents& f = frames_[taken_ % kFrames];
+      if (f.frame != static_cast<std::int64_t>(taken_)) continue;  // nothing noted, or long gone
+      for (int i = 0; i < f.count; ++i) play(f.events[i]);
+    }
+  }
+  int Dropped() const { return dropped_; }
+
+ private:
+  struct FrameEvents {
+    std::int64_t frame = -1;
+    int count = 0;
+    std::array<Event, kPerFrame> events{};
+  };
+  std::array<FrameEvents, kFrames> frames_{};
+  FrameEvents* current_ = nullptr;
+  std::uint32_t taken_ = 0;
+  int dropped_ = 0;
 };
 
 }  // namespace plodix::net

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/codec.h"
 #include "net/loopback.h"
@@ -320,6 +322,46 @@ TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
   run(kProgressLimitMs + 2000);
   EXPECT_EQ(sessions[0].phase(), Session::Phase::kEnded);
   EXPECT_EQ(sessions[0].EndMessage().rfind("Opponent stopped playing", 0), 0u) << sessions[0].EndMessage();
+}
+
+// Sounds and effects from confirmed frames only: a step notes an event on
+// frames where the two players' actions meet a condition, so every wrong
+// guess notes events that must never be played. Each side plays exactly the
+// straight run's events, once each, in frame order.
+TEST(NetRollback, EventsOfConfirmedFramesArePlayedOnceAndNoneOfGuessesTakenBack) {
+  struct Noted {
+    std::uint32_t frame = 0;
+    int what = 0;
+  };
+  ConfirmedEvents<Noted, 2> notes[2];
+  const auto noting = [&](int p) {
+    return [&notes, p](Toy& t, std::uint32_t frame, const FrameActions& a) {
+      ToyStep(t, frame, a);
+      notes[p].BeginFrame(frame);
+      if ((a[0] ^ a[1]) % 3 == 0) notes[p].Note({frame, a[0] ^ a[1]});
+    };
+  };
+  std::vector<std::pair<std::uint32_t, int>> want;
+  for (std::uint32_t f = 0; f < 600; ++f) {
+    const int x = Script(0, f) ^ Script(1, f);
+    if (x % 3 == 0) want.push_back({f, x});
+  }
+  TwoSides m(RollbackOptions{.mispredict = true}, {noting(0), noting(1)});
+  m.pair.unreliable = {.delayMs = 50, .jitterMs = 30, .lossPercent = 10, .seed = 8};
+  std::vector<std::pair<std::uint32_t, int>> played[2];
+  while (!m.Done() && m.ticks < 20000) {
+    m.Tick();
+    for (int p = 0; p < 2; ++p) {
+      notes[p].TakeConfirmed(m.side[p]->ConfirmedFrames(),
+                             [&](const Noted& n) { played[p].push_back({n.frame, n.what}); });
+    }
+  }
+  ASSERT_FALSE(want.empty());
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_GT(m.side[p]->counters().rollbacks, 0);
+    EXPECT_EQ(played[p], want) << "side " << p;
+    EXPECT_EQ(notes[p].Dropped(), 0);
+  }
 }
 
 TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
