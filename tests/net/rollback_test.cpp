@@ -122,7 +122,7 @@ struct TwoSides {
 };
 
 TEST(NetRollback, BothSidesEndAsOneStraightRunWhateverTheLinkDoes) {
-  enum Waits { kNever, kSometimes, kAny };
+  enum Waits { kNever, kRare, kSometimes, kAny };  // kRare: under 2 % of frames
   const struct {
     const char* name;
     LinkFaults faults;
@@ -139,6 +139,7 @@ TEST(NetRollback, BothSidesEndAsOneStraightRunWhateverTheLinkDoes) {
       {"a burst of loss for 1.5 s", {.delayMs = 20, .burstFromMs = 2000, .burstToMs = 3500}, kSometimes},
       {"one side starts 40 frames later", {.delayMs = 20}, kSometimes, 0, 40},
       {"input delay 2, lossy and late", {.delayMs = 50, .jitterMs = 20, .lossPercent = 15, .seed = 5}, kAny, 2},
+      {"150 ms round trip, 20 ms jitter, 15 % loss", {.delayMs = 65, .jitterMs = 20, .lossPercent = 15, .seed = 10}, kRare},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +160,8 @@ TEST(NetRollback, BothSidesEndAsOneStraightRunWhateverTheLinkDoes) {
     const int waited = m.side[0]->counters().framesWaited + m.side[1]->counters().framesWaited;
     if (c.waits == kNever) {
       EXPECT_EQ(waited, 0);
+    } else if (c.waits == kRare) {
+      EXPECT_LT(waited * 100, 2 * 2 * static_cast<int>(m.frames)) << waited << " frames waited";
     } else if (c.waits == kSometimes) {
       EXPECT_GT(waited, 0);
     }
