@@ -182,6 +182,12 @@ class EnetLink : public Transport {
           lastHeard_ = enet_time_get();
           lastReceive_ = peer_->lastReceiveTime;
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
+          // ENet drops a share of unreliable packets while the round trip
+          // rises; the actions sent unreliably are few and small, and each
+          // one lost delays the other side's frames, so none is dropped on
+          // purpose (the throttle never falls from its full value).
+          enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                       ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
           out->kind = TransportEvent::kConnected;
           return true;
         case ENET_EVENT_TYPE_RECEIVE: {
