@@ -212,6 +212,29 @@ TEST(NetLockstep, BothSidesRunTheSameFramesWhateverTheLinkDoes) {
   }
 }
 
+// A one-frame tap read on the pass the delay changes still reaches the
+// game: on a shrink (no frame of this side is due then) it goes into the
+// next frame sent; on a growth the extra frame holds it too, as held keys
+// are held on.
+TEST(NetLockstep, ATapWhenTheDelayChangesIsNeitherLost) {
+  for (const int change : {-1, +1}) {
+    LoopbackPair link;
+    Machine a(&link.A(), 0, 4), b(&link.B(), 1, 4);
+    for (int pass = 0; pass < 200; ++pass) {
+      link.now = pass * 1000 / 60;
+      ASSERT_TRUE(a.Receive());
+      ASSERT_TRUE(b.Receive());
+      if (pass == 100) a.lockstep.SetDelay(4 + change);
+      a.Step(pass == 100 ? 1 : 0);
+      b.Step(0);
+    }
+    int tapped = 0;
+    for (const int f : b.frames) tapped += (f & 0xff) != 0;
+    EXPECT_EQ(tapped, change < 0 ? 1 : 2) << "delay change " << change;
+    EXPECT_EQ(a.frames, b.frames);
+  }
+}
+
 TEST(NetLockstep, ADivergentStateIsReportedOutOfSyncOnBothSides) {
   LoopbackPair link;
   Machine a(&link.A(), 0, 2), b(&link.B(), 1, 2);
