@@ -194,7 +194,9 @@ class RollbackLink {
 // The whole engine for a state type. Step is called as
 // step(state, frame, actions) and must be deterministic; hash(state) gives
 // the number both sides compare; ended(state), when given, says the game in
-// that state is over.
+// that state is over. State is copied to save it (kMaxPrediction + 1 copies
+// kept, made when the engine starts), so it must be default-constructible
+// and copyable, best without allocating.
 template <class State>
 class Rollback {
  public:
