@@ -31,6 +31,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <sys/stat.h>
 #endif
 
 #ifndef PLODIX_VERSION
@@ -254,6 +255,10 @@ int StartRun(int argc, char** argv, Run* run) {
   Options& options = run->options;
   if (int code = ParseOptions(argc, argv, &options); code >= 0) return code;
 #ifdef __EMSCRIPTEN__
+  // The page's file system starts with a mask that takes every permission
+  // from new files (so the game could not read back what it saved); the
+  // usual one of a new session instead.
+  ::umask(022);
   // The browser paces the frames; a sleep in the frame would stall the page.
   options.sdl.frameCap = false;
   run->endsWithScript = true;

@@ -192,8 +192,8 @@ package_web() {
   prefix=$(scripts/wasm_deps.sh | tail -n 1)
   plodix_emscripten_env
   export EMCC_CORES="$jobs"
-  # Emscripten's pkg-config looks in its own folders plus this one.
-  export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  # pkg-config looks in the browser libraries only, never at the machine's.
+  export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
   emcmake cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -41,9 +41,9 @@ plodix_add_deb_src >&2
 plodix_emscripten_env
 export EMCC_CORES="$jobs"
 
-# Position-independent code is not needed: everything is linked statically
-# into one module.
-cflags="-O2"
+# Emscripten's own SDL 1 headers (-sUSE_SDL=1, its default) would come
+# before SDL2's in the search path.
+cflags="-O2 -sUSE_SDL=0"
 cmake_wasm=(
   -G Ninja -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cflags"
@@ -145,6 +145,22 @@ build_mixer() {
     -DSDL2_DIR="$prefix/lib/cmake/SDL2" >&2
   cmake --build _wasm -j "$jobs" >&2
   cmake --install _wasm >&2
+  # Its CMake set-up writes no pkg-config file for this system; the game's
+  # build looks for one.
+  local version
+  version=$(sed -n 's/^project(SDL2_mixer .*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt | head -n 1)
+  cat >"$prefix/lib/pkgconfig/SDL2_mixer.pc" <<EOT
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SDL2_mixer
+Description: mixer library for SDL (static, for the browser)
+Version: ${version:-2}
+Requires: sdl2
+Libs: -L\${libdir} -lSDL2_mixer
+Cflags: -I\${includedir}/SDL2
+EOT
 }
 
 # Each library by its name and source package, in the order they need each
