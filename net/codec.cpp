@@ -130,6 +130,20 @@ std::vector<std::uint8_t> Encode(const Message& m) {
     case MessageType::kRematch:
     case MessageType::kLeave:
       break;
+    case MessageType::kActions: {
+      const ActionRun& a = m.run;
+      const std::size_t n = std::min<std::size_t>(a.actions.size(), kMaxActionRun);
+      w.U32(a.game);
+      w.U32(a.first);
+      w.U8(static_cast<std::uint8_t>(n));
+      for (std::size_t i = 0; i < n; ++i) w.U8(a.actions[i] & kActionBitsMask);
+      w.U32(a.received);
+      w.U32(a.frame);
+      w.U8(static_cast<std::uint8_t>(a.lead));
+      w.U32(a.hashFrame);
+      if (a.hashFrame != kNoHashFrame) w.U64(a.hash);
+      break;
+    }
   }
   return std::move(w.bytes);
 }
@@ -182,6 +196,32 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
     case MessageType::kRematch:
     case MessageType::kLeave:
       break;
+    case MessageType::kActions: {
+      ActionRun& a = m.run;
+      std::uint8_t n;
+      if (!r.U32(&a.game) || !r.U32(&a.first) || !r.U8(&n)) return Reader::Fail(error, "truncated");
+      if (n > kMaxActionRun) return Reader::Fail(error, "bad action run length");
+      if (!FrameInRange(a.first, error)) return false;
+      if (a.first + n > kMaxFrame) return Reader::Fail(error, "frame number out of range");
+      if (r.Left() < n) return Reader::Fail(error, "truncated");
+      a.actions.assign(r.Here(), r.Here() + n);
+      r.Skip(n);
+      for (std::uint8_t bits : a.actions) {
+        if (bits & ~kActionBitsMask) return Reader::Fail(error, "unknown action bits");
+      }
+      std::uint8_t lead;
+      if (!r.U32(&a.received) || !r.U32(&a.frame) || !r.U8(&lead) || !r.U32(&a.hashFrame)) {
+        return Reader::Fail(error, "truncated");
+      }
+      a.lead = static_cast<std::int8_t>(lead);
+      if (a.received > kMaxFrame) return Reader::Fail(error, "frame number out of range");
+      if (!FrameInRange(a.frame, error)) return false;
+      if (a.hashFrame != kNoHashFrame) {
+        if (!FrameInRange(a.hashFrame, error)) return false;
+        ok = r.U64(&a.hash);
+      }
+      break;
+    }
     default:
       return Reader::Fail(error, "unknown message type");
   }
@@ -211,6 +251,13 @@ Message StampMessage(MessageType type, std::uint32_t stamp) {
   Message m;
   m.type = type;
   m.stamp = stamp;
+  return m;
+}
+
+Message ActionsMessage(ActionRun run) {
+  Message m;
+  m.type = MessageType::kActions;
+  m.run = std::move(run);
   return m;
 }
 

@@ -1,5 +1,5 @@
 // The messages two machines of an online game exchange, and their byte form.
-// Every message is a few dozen bytes: a type byte, then fixed-size
+// Every message is at most a few hundred bytes: a type byte, then fixed-size
 // little-endian fields, with the one variable part (a short text or a run of
 // frames' actions) bounded by a count checked before it is read. Decoding
 // accepts exactly one well-formed message and rejects anything else with a
@@ -16,13 +16,15 @@
 namespace plodix::net {
 
 // Bumped whenever the messages or the lockstep rules change.
-inline constexpr std::uint8_t kProtocolVersion = 2;
+inline constexpr std::uint8_t kProtocolVersion = 3;
 
 // Largest message in bytes, and the bounds of its variable parts.
 inline constexpr std::size_t kMaxMessageSize = 160;
 inline constexpr std::size_t kMaxTextSize = 120;
 inline constexpr std::size_t kMaxVersionSize = 32;
 inline constexpr int kMaxInputRun = 32;
+// Frames of actions one kActions message carries at most.
+inline constexpr int kMaxActionRun = 64;
 // Frame numbers stay below this (about 207 days at 60 frames a second).
 inline constexpr std::uint32_t kMaxFrame = 1u << 30;
 // The actions a message may carry: every game action but the pause menu
@@ -40,6 +42,26 @@ enum class MessageType : std::uint8_t {
   kGameOver = 8,  // the sender saw the game end after this frame, with this hash
   kRematch = 9,   // the sender wants another game
   kLeave = 10,    // the sender leaves the session
+  // Sent unreliably every frame: the sender's actions for every frame the
+  // other side has not acknowledged yet, its acknowledgement of the other
+  // side's frames, its own frame and, when it has one, its latest checked
+  // state hash. A lost one costs nothing: the next carries the same frames.
+  kActions = 11,
+};
+
+// The variable part of a kActions message. The hash is present when
+// hashFrame is not kNoHashFrame.
+inline constexpr std::uint32_t kNoHashFrame = 0xffffffffu;
+struct ActionRun {
+  std::uint32_t game = 0;             // as kStart numbers games: late copies of a past game's are told apart
+  std::uint32_t first = 0;            // the frame of actions[0]
+  std::vector<std::uint8_t> actions;  // 0..kMaxActionRun frames
+  // The other side's frames received without a gap: all before this one.
+  std::uint32_t received = 0;
+  std::uint32_t frame = 0;            // the sender's next frame to run
+  std::int8_t lead = 0;               // the sender's frames ahead of the other side's, as it sees them
+  std::uint32_t hashFrame = kNoHashFrame;
+  std::uint64_t hash = 0;
 };
 
 struct Hello {
@@ -60,6 +82,7 @@ struct Message {
   std::vector<std::uint8_t> actions;         // kInput: 1..kMaxInputRun frames
   std::uint64_t hash = 0;                    // kHash, kGameOver
   std::uint32_t stamp = 0;                   // kPing, kPong
+  ActionRun run;                             // kActions
 };
 
 // The bytes of a message. Fields outside their bounds are clipped (texts
@@ -71,7 +94,8 @@ std::vector<std::uint8_t> Encode(const Message& message);
 // empty, oversized, truncated or overlong input, an unknown type, a text that
 // is not printable ASCII, an action run of 0 or more than kMaxInputRun
 // frames, action bits outside kActionBitsMask, or a frame number of
-// kMaxFrame or more.
+// kMaxFrame or more (kActions: a run of more than kMaxActionRun frames, or
+// any of its frame numbers at or past kMaxFrame, kNoHashFrame aside).
 bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::string* error);
 
 // Shorthands.
@@ -79,5 +103,6 @@ Message InputMessage(std::uint32_t firstFrame, std::vector<std::uint8_t> actions
 Message FrameMessage(MessageType type, std::uint32_t frame, std::uint64_t hash);
 Message StampMessage(MessageType type, std::uint32_t stamp);
 Message PlainMessage(MessageType type);
+Message ActionsMessage(ActionRun run);
 
 }  // namespace plodix::net

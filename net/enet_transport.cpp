@@ -39,6 +39,9 @@ constexpr enet_uint32 kGoodbyeRefused = 0x52454655;  // the host let this joiner
 // Link events taken in one Poll: a flood of datagrams from strangers costs a
 // bounded share of a frame, and what is left waits for the next one.
 constexpr int kServicesPerPoll = 8;
+// Channel 0 is reliable and sequenced; channel 1 carries unsequenced packets.
+constexpr std::size_t kChannels = 2;
+constexpr enet_uint8 kUnreliableChannel = 1;
 
 bool EnetReady() {
   static const bool ready = [] {
@@ -147,6 +150,15 @@ class EnetLink : public Transport {
     if (packet && enet_peer_send(peer_, 0, packet) != 0) enet_packet_destroy(packet);
     enet_host_flush(host_);
   }
+  void SendUnreliable(const std::vector<std::uint8_t>& message) override {
+    if (!connected_ || !peer_) return;
+    // A peer that opened only the reliable channel gets nothing here.
+    if (peer_->channelCount <= kUnreliableChannel) return;
+    ENetPacket* packet =
+        enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(peer_, kUnreliableChannel, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(host_);
+  }
   bool Poll(TransportEvent* out) override {
     if (closed_) return false;
     if (tooLarge_) {
@@ -170,6 +182,12 @@ class EnetLink : public Transport {
           lastHeard_ = enet_time_get();
           lastReceive_ = peer_->lastReceiveTime;
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
+          // ENet drops a share of unreliable packets while the round trip
+          // rises; the actions sent unreliably are few and small, and each
+          // one lost delays the other side's frames, so none is dropped on
+          // purpose (the throttle never falls from its full value).
+          enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                       ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
           out->kind = TransportEvent::kConnected;
           return true;
         case ENET_EVENT_TYPE_RECEIVE: {
@@ -292,7 +310,7 @@ std::unique_ptr<Transport> HostOn(int port, std::string* error) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(&address, 2, 1, 0, 0);
+  ENetHost* host = enet_host_create(&address, 2, kChannels, 0, 0);
   if (!host) {
     if (error) *error = "port " + std::to_string(port) + " could not be opened";
     return nullptr;
@@ -311,12 +329,12 @@ std::unique_ptr<Transport> JoinAt(const std::string& name, int port, std::string
     return nullptr;
   }
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (!host) {
     if (error) *error = "the network could not start";
     return nullptr;
   }
-  ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
+  ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
   if (!peer) {
     enet_host_destroy(host);
     if (error) *error = "no link could be made";

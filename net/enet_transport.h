@@ -1,4 +1,6 @@
-// The real link: one ENet peer over UDP, one reliable sequenced channel.
+// The real link: one ENet peer over UDP with two channels: a reliable
+// sequenced one for Send, and one of unsequenced packets for SendUnreliable,
+// which ENet neither resends nor orders, so a loss there holds nothing up.
 // A host waits for one joiner on a port; a joiner connects to an address.
 // The link drops a peer that has not acknowledged within a few seconds, and
 // refuses packets larger than any message, so a vanished or hostile peer can

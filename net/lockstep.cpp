@@ -121,14 +121,20 @@ std::array<std::uint8_t, 2> Lockstep::Advance(std::uint8_t localBits) {
     Fail(Status::kOutOfSync, "Out of sync: the other game ended earlier");
   }
   // This side's actions for every frame up to next + delay not yet sent;
-  // after the delay shrank there is none to send until the frames catch up.
+  // after the delay shrank there is none to send until the frames catch up,
+  // and the actions read meanwhile go into the next frame sent, so a tap
+  // held for a single frame is not lost.
   const std::uint32_t target = next_ + static_cast<std::uint32_t>(delay_);
-  if (localSent_ <= target) {
+  if (localSent_ > target) {
+    unsent_ |= localBits;
+  } else {
+    const std::uint8_t bits = localBits | unsent_;
+    unsent_ = 0;
     std::vector<std::uint8_t> run;
     const std::uint32_t first = localSent_;
     while (localSent_ <= target) {
-      SendLocal(localSent_, localBits);
-      run.push_back(localBits);
+      SendLocal(localSent_, bits);
+      run.push_back(bits);
       ++localSent_;
     }
     transport_->Send(Encode(InputMessage(first, std::move(run))));

@@ -92,6 +92,8 @@ class Lockstep {
   std::uint32_t next_ = 0;
   // The first local frame not yet sent.
   std::uint32_t localSent_ = 0;
+  // Actions read while no local frame was due (after the delay shrank).
+  std::uint8_t unsent_ = 0;
   struct Slot {
     std::int64_t frame = -1;
     std::uint8_t bits = 0;

@@ -1,5 +1,6 @@
 #include "net/loopback.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace plodix::net {
@@ -11,12 +12,35 @@ class LoopbackPair::End : public Transport {
     if (closed_ || !peer_ || peer_->closed_) return;
     const int copies = pair_->duplicate ? 2 : 1;
     for (int i = 0; i < copies; ++i) {
-      peer_->inbox_.push_back({pair_->now + pair_->delayMs, message});
+      const bool last = Deliver(pair_->now + pair_->delayMs, message);
       const std::size_t n = peer_->inbox_.size();
       // Every second message overtakes the one before it.
-      if (pair_->reorder && n >= 2 && (++sent_ % 2) == 0) {
+      if (pair_->reorder && last && n >= 2 && (++sent_ % 2) == 0) {
         std::swap(peer_->inbox_[n - 1].data, peer_->inbox_[n - 2].data);
       }
+    }
+  }
+  void SendUnreliable(const std::vector<std::uint8_t>& message) override {
+    if (closed_ || !peer_ || peer_->closed_) return;
+    LoopbackPair& p = *pair_;
+    const LinkFaults& f = p.unreliable;
+    if (!p.seeded_) {
+      p.random_.seed(f.seed);
+      p.seeded_ = true;
+    }
+    ++p.unreliableSent;
+    const auto percent = [&p] { return static_cast<int>(p.random_() % 100); };
+    const bool lost = percent() < f.lossPercent || (p.now >= f.burstFromMs && p.now < f.burstToMs);
+    const int copies = percent() < f.duplicatePercent ? 2 : 1;
+    if (lost) {
+      ++p.unreliableLost;
+      return;
+    }
+    if (copies == 2) ++p.unreliableDoubled;
+    for (int i = 0; i < copies; ++i) {
+      const std::int64_t jitter =
+          f.jitterMs > 0 ? static_cast<std::int64_t>(p.random_() % (f.jitterMs + 1)) : 0;
+      Deliver(p.now + f.delayMs + jitter, message);
     }
   }
   bool Poll(TransportEvent* event) override {
@@ -74,6 +98,17 @@ class LoopbackPair::End : public Transport {
   End* peer_ = nullptr;
 
  private:
+  // Into the other side's inbox, kept in order of delivery time (messages
+  // due at once keep the order they were sent in). True when it went last.
+  bool Deliver(std::int64_t due, const std::vector<std::uint8_t>& message) {
+    auto& box = peer_->inbox_;
+    const auto at = std::upper_bound(box.begin(), box.end(), due,
+                                     [](std::int64_t d, const InFlight& m) { return d < m.due; });
+    const bool last = at == box.end();
+    box.insert(at, {due, message});
+    return last;
+  }
+
   LoopbackPair* pair_;
   std::deque<InFlight> inbox_;
   bool announced_ = false;

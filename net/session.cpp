@@ -79,6 +79,11 @@ std::int64_t Session::MsWithoutProgress(std::int64_t nowMs) const {
 
 void Session::Leave() { End("You left", true); }
 
+void Session::AttachRollback(RollbackLink* link) {
+  if (!useRollback_ || phase_ != Phase::kPlaying) return;
+  rollback_ = link;
+}
+
 void Session::AskRematch() {
   if (phase_ != Phase::kAfterGame || localRematch_) return;
   localRematch_ = true;
@@ -105,8 +110,13 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   localRematch_ = remoteRematch_ = false;
   startPending_ = true;
   startRandom_ = random;
-  const int delay = InputDelayForRoundTrip(std::max(rtt_, 0));
-  lockstep_ = std::make_unique<Lockstep>(transport_, LocalPlayer(), delay);
+  rollback_ = nullptr;
+  if (useRollback_) {
+    lockstep_.reset();
+  } else {
+    const int delay = InputDelayForRoundTrip(std::max(rtt_, 0));
+    lockstep_ = std::make_unique<Lockstep>(transport_, LocalPlayer(), delay);
+  }
   // The next Update starts the clock of the other side's progress.
   remoteProgress_ = ~std::uint64_t{0};
   phase_ = Phase::kPlaying;
@@ -171,9 +181,20 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
         StartGame(randomForGame_());
       }
       return;
+    case MessageType::kActions:
+      // Sent unreliably: one may come late from the last game, or before
+      // this side's engine for the next is attached. The engine checks the
+      // game's number.
+      if (rollback_) TakeRollback(m);
+      return;
+    case MessageType::kGameOver:
+      if (useRollback_) {
+        if (!rollback_) return EndOrWait("The other side sent a bad message (no game running)", true);
+        return TakeRollback(m);
+      }
+      [[fallthrough]];
     case MessageType::kInput:
     case MessageType::kHash:
-    case MessageType::kGameOver:
       if (!lockstep_) return EndOrWait("The other side sent a bad message (no game running)", true);
       if (!lockstep_->OnMessage(m)) {
         const bool desync = lockstep_->status() == Lockstep::Status::kOutOfSync;
@@ -185,6 +206,13 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
     default:
       return;
   }
+}
+
+void Session::TakeRollback(const Message& m) {
+  if (rollback_->OnMessage(m)) return;
+  const bool desync = rollback_->status() == RollbackLink::Status::kOutOfSync;
+  EndOrWait(desync ? rollback_->error() : "The other side sent a bad message (" + rollback_->error() + ")",
+            true);
 }
 
 void Session::Update(std::int64_t nowMs) {
@@ -241,11 +269,17 @@ void Session::Update(std::int64_t nowMs) {
                      true);
   }
   if (nowMs - lastHeard_ > kSilenceLimitMs) return EndOrWait(JoinFailure("Opponent left"), true);
-  if (phase_ == Phase::kPlaying && lockstep_) {
+  if (phase_ == Phase::kPlaying && (lockstep_ || rollback_)) {
     // A check of the frames just run (a hash that differs or never came).
-    if (lockstep_->status() == Lockstep::Status::kOutOfSync) return End(lockstep_->error(), true);
-    if (lockstep_->RemoteProgress() != remoteProgress_) {
-      remoteProgress_ = lockstep_->RemoteProgress();
+    if (lockstep_ && lockstep_->status() == Lockstep::Status::kOutOfSync) {
+      return End(lockstep_->error(), true);
+    }
+    if (rollback_ && rollback_->status() == RollbackLink::Status::kOutOfSync) {
+      return End(rollback_->error(), true);
+    }
+    const std::uint64_t progress = lockstep_ ? lockstep_->RemoteProgress() : rollback_->RemoteProgress();
+    if (progress != remoteProgress_) {
+      remoteProgress_ = progress;
       lastProgress_ = nowMs;
     } else if (nowMs - lastProgress_ > kProgressLimitMs) {
       return End("Opponent stopped playing (nothing for " +

@@ -5,7 +5,10 @@
 // the games themselves in lockstep, rematches agreed by both, and the end:
 // either side leaving, the link dropping or going silent, a bad message, or
 // the games going out of sync. Each end leaves a message for the player.
-// Uses: net/codec.h, net/lockstep.h, net/transport.h.
+// The games run in lockstep, or, when the caller asks for it, on a rollback
+// engine of the caller's (net/rollback.h) whose messages the session hands
+// on.
+// Uses: net/codec.h, net/lockstep.h, net/rollback.h, net/transport.h.
 #pragma once
 
 #include <array>
@@ -16,6 +19,7 @@
 
 #include "net/codec.h"
 #include "net/lockstep.h"
+#include "net/rollback.h"
 #include "net/transport.h"
 
 namespace plodix::net {
@@ -70,6 +74,15 @@ class Session {
   int LocalPlayer() const { return role_ == Role::kHost ? 0 : 1; }
   // A game started since the last call: its random state and number.
   bool TakeGameStart(std::array<std::uint64_t, 4>* random);
+  // Rollback games instead of lockstep (before the first game; both sides
+  // must): the session then starts no lockstep. For each game the caller
+  // runs a rollback engine (its game number GameNumber()) on the session's
+  // transport and attaches the engine's link, which from then on gets the
+  // game's kActions and kGameOver messages; the link's errors end the
+  // session, and its received frames count as the other side's progress.
+  void UseRollback() { useRollback_ = true; }
+  void AttachRollback(RollbackLink* link);
+  bool UsesRollback() const { return useRollback_; }
   // The running (or last) game's lockstep, null before the first.
   Lockstep* lockstep() { return lockstep_.get(); }
   const Lockstep* lockstep() const { return lockstep_.get(); }
@@ -99,6 +112,9 @@ class Session {
   void End(const std::string& why, bool tellOther);
   void OnMessage(const Message& m, std::int64_t nowMs);
   void StartGame(const std::array<std::uint64_t, 4>& random);
+  // Hands a game message to the attached rollback link; its refusal ends
+  // the session.
+  void TakeRollback(const Message& m);
   // Before the first game a host refuses a joiner and waits for the next;
   // otherwise the session ends with why.
   void EndOrWait(const std::string& why, bool tellOther);
@@ -112,6 +128,8 @@ class Session {
   std::function<std::array<std::uint64_t, 4>()> randomForGame_;
   Phase phase_ = Phase::kConnecting;
   std::unique_ptr<Lockstep> lockstep_;
+  bool useRollback_ = false;
+  RollbackLink* rollback_ = nullptr;
   std::int64_t startedAt_ = -1;
   std::int64_t lastHeard_ = 0;
   std::int64_t connectedAt_ = -1;

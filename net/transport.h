@@ -1,5 +1,7 @@
 // A link to the other machine: reliable, in-order delivery of whole messages
-// once connected, and an event when the link is gone. A host's link that
+// once connected, an unreliable way beside it (a message may be lost,
+// delayed, overtaken or repeated, but never holds up anything else), and an
+// event when the link is gone. A host's link that
 // lost its joiner before the session dropped it reports kClosed and stays
 // open for the next one. The ENet link
 // (net/enet_transport.h) is the real one; tests use the in-process pair of
@@ -26,6 +28,11 @@ class Transport {
   virtual ~Transport() = default;
   // Queues a message for the other side (dropped when not connected).
   virtual void Send(const std::vector<std::uint8_t>& message) = 0;
+  // Queues a message that may be lost, arrive late, out of order or twice;
+  // it arrives as a kMessage like any other. For messages repeated until
+  // acknowledged, which must never wait behind a resend. A link without an
+  // unreliable way sends it reliably.
+  virtual void SendUnreliable(const std::vector<std::uint8_t>& message) { Send(message); }
   // Takes the next event, false when there is none now. Never blocks.
   virtual bool Poll(TransportEvent* event) = 0;
   // Sends what is queued and closes the link; further events are none.

@@ -9,6 +9,17 @@
 #   scripts/net_games.sh SEEDS [proxy options...]
 #     SEEDS: e.g. "1 2 3" or "$(seq 10)"; proxy options as net_proxy.py takes
 #     them (--rtt 50 --jitter 20 --loss 5 --outage-at 8 --outage 3).
+#   scripts/net_games.sh --grid SEEDS
+#     every cell of round trip x jitter x loss through the relay, the seeds'
+#     games in each, then one line per cell: games completed, identical final
+#     states, frames rolled back per second, deepest rollback, share of
+#     frames waited and frames from a press to the picture (the last four
+#     from the dumps' "Online" object when the game reports them: rollbacks,
+#     deepestRollback, waitedFrames or else stalledFrames, pressToPicture).
+#     PLODIX_NET_GRID_RTT (default "0 50 100 150 250"), PLODIX_NET_GRID_JITTER
+#     ("0 20") and PLODIX_NET_GRID_LOSS ("0 5 15") pick the cells;
+#     PLODIX_NET_GRID_SECONDS (default 5400) bounds the whole grid: cells not
+#     started by then are listed as not run.
 #
 # Environment: PLODIX_BUILD_DIR (default build), PLODIX_NET_FAST=1 to run
 # without the frame cap (a side waiting for the other then races through its
@@ -19,14 +30,38 @@
 # Windows build) run through PLODIX_NET_HOST_RUNNER (e.g. wine) when set,
 # PLODIX_NET_FLOOD=S floods the host's port with random datagrams for S
 # seconds from 5 s after the join (scripts/net_flood.py, its memory samples in
-# the line), PLODIX_NET_KEEP=1 keeps the run folders.
+# the line), PLODIX_NET_KEEP=1 keeps the run folders, PLODIX_NET_COMPUTER=LEVEL
+# lets the computer play both sides at LEVEL (easy, normal, hard) instead of
+# the scripted hard drops.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${PLODIX_BUILD_DIR:-$root/build}/plodix"
+grid=0
+if [ "${1:-}" = --grid ]; then
+  grid=1
+  shift
+fi
+if [ $# -lt 1 ]; then
+  echo "usage: net_games.sh SEEDS [proxy options...] | net_games.sh --grid SEEDS" >&2
+  exit 2
+fi
 seeds="$1"
 shift
 proxy=("$@")
+computer="${PLODIX_NET_COMPUTER:-}"
+case "$computer" in
+  '' | easy | normal | hard) ;;
+  *) echo "net_games.sh: PLODIX_NET_COMPUTER must be easy, normal or hard" >&2; exit 2 ;;
+esac
+for seed in $seeds; do
+  case "$seed" in
+    '' | *[!0-9]*) echo "net_games.sh: seeds are whole numbers, not '$seed'" >&2; exit 2 ;;
+  esac
+done
+# The grid's cell gathers one JSON line per game here.
+results=""
+
 fast=()
 [ "${PLODIX_NET_FAST:-0}" = 1 ] && fast=(--fast)
 drop="${PLODIX_NET_DROP_MS:-500}"
@@ -39,10 +74,13 @@ fi
 
 script() {
   local t
-  for ((t = 3300; t < 20000; t += drop)); do
-    echo "$t key down 24"
-    echo "$((t + 40)) key up 24"
-  done
+  # The computer plays both sides by itself: no keys.
+  if [ -z "$computer" ]; then
+    for ((t = 3300; t < 20000; t += drop)); do
+      echo "$t key down 24"
+      echo "$((t + 40)) key up 24"
+    done
+  fi
   echo "$end dump final.json"
   echo "$((end + 10)) quit"
 }
@@ -51,13 +89,16 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-for seed in $seeds; do
+play() {
+  local seed="$1" dir port target proxyjob hostjob joinjob hostpid
+  shift
+  local proxy=("$@")
   dir="$(mktemp -d "${TMPDIR:-/tmp}/plodix-net.XXXXXX")"
   mkdir -p "$dir/host" "$dir/join"
   script >"$dir/host/game.script"
   cp "$dir/host/game.script" "$dir/join/game.script"
   (cd "$dir/host" && APPDATA="$dir/host" SDL_AUDIODRIVER=dummy timeout 300 "${host_game[@]}" --headless "${fast[@]}" \
-     --script game.script --host 0 --seed "$seed" >out.txt 2>err.txt; echo $? >rc) &
+     --script game.script --host 0 --seed "$seed" ${computer:+--computer 1:$computer} >out.txt 2>err.txt; echo $? >rc) &
   hostjob=$!
   port=""
   for _ in $(seq 100); do
@@ -75,7 +116,7 @@ for seed in $seeds; do
     sleep 1
   fi
   (cd "$dir/join" && APPDATA="$dir/join" SDL_AUDIODRIVER=dummy timeout 300 "$game" --headless "${fast[@]}" \
-     --script game.script --join "127.0.0.1:$target" >out.txt 2>err.txt; echo $? >rc) &
+     --script game.script --join "127.0.0.1:$target" ${computer:+--computer 2:$computer} >out.txt 2>err.txt; echo $? >rc) &
   joinjob=$!
   if [ -n "${PLODIX_NET_FLOOD:-}" ]; then
     sleep 5
@@ -87,9 +128,9 @@ for seed in $seeds; do
   wait "$joinjob"
   wait "$hostjob"
   [ -n "$proxyjob" ] && kill "$proxyjob" 2>/dev/null
-  python3 - "$dir" "$seed" <<'PY'
+  python3 - "$dir" "$seed" "$results" <<'PY'
 import json, sys, os
-d, seed = sys.argv[1], sys.argv[2]
+d, seed, results = sys.argv[1], sys.argv[2], sys.argv[3]
 def load(side):
     try:
         return json.load(open(os.path.join(d, side, "final.json")))
@@ -97,15 +138,73 @@ def load(side):
         return None
 h, j = load("host"), load("join")
 rc = [open(os.path.join(d, s, "rc")).read().strip() for s in ("host", "join")]
+def record(**fields):
+    if results:
+        with open(results, "a") as f:
+            f.write(json.dumps(dict(seed=int(seed), **fields)) + "\n")
 if not h or not j:
     print(f"seed {seed}: no dump (exit {rc})")
+    record(completed=False, identical=False)
     sys.exit()
 same = h["Player1"] == j["Player1"] and h["Player2"] == j["Player2"]
 oh, oj = h.get("Online", {}), j.get("Online", {})
+record(completed=h["GameState"] == 2 and j["GameState"] == 2, identical=same,
+       sides=[{k: o.get(k) for k in ("frame", "rollbacks", "deepestRollback", "waitedFrames",
+                                     "stalledFrames", "pressToPicture")} for o in (oh, oj)])
 print(f"seed {seed}: identical={same} gameState={h['GameState']}/{j['GameState']} frame={oh.get('frame')}/{oj.get('frame')} "
       f"delay={oh.get('inputDelay')}/{oj.get('inputDelay')} rtt={oh.get('roundTripMs')}/{oj.get('roundTripMs')} "
       f"stalled={oh.get('stalledFrames')}/{oj.get('stalledFrames')} phase={oh.get('phase')!r}/{oj.get('phase')!r} "
       f"message={oh.get('message')!r}/{oj.get('message')!r} exit={rc[0]}/{rc[1]}")
 PY
   [ "${PLODIX_NET_KEEP:-0}" = 1 ] || rm -rf "$dir"
+}
+
+if [ "$grid" = 0 ]; then
+  for seed in $seeds; do play "$seed" "${proxy[@]}"; done
+  exit 0
+fi
+
+limit="${PLODIX_NET_GRID_SECONDS:-5400}"
+case "$limit" in
+  '' | *[!0-9]*) echo "net_games.sh: PLODIX_NET_GRID_SECONDS must be a whole number" >&2; exit 2 ;;
+esac
+began=$SECONDS
+echo "| round trip (ms) | jitter (ms) | loss (%) | games completed | identical | rolled back (frames/s) | deepest rollback | frames waited | press to picture (frames) |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for rtt in ${PLODIX_NET_GRID_RTT:-0 50 100 150 250}; do
+  for jitter in ${PLODIX_NET_GRID_JITTER:-0 20}; do
+    for loss in ${PLODIX_NET_GRID_LOSS:-0 5 15}; do
+      if [ $((SECONDS - began)) -ge "$limit" ]; then
+        echo "| $rtt | $jitter | $loss | not run (the grid's time was up) | | | | | |"
+        continue
+      fi
+      cell="$(mktemp "${TMPDIR:-/tmp}/plodix-grid.XXXXXX")"
+      args=()
+      [ "$rtt" != 0 ] || [ "$jitter" != 0 ] || [ "$loss" != 0 ] && args=(--rtt "$rtt" --jitter "$jitter" --loss "$loss")
+      for seed in $seeds; do
+        results="$cell" play "$seed" "${args[@]}" >&2
+      done
+      python3 - "$cell" "$rtt" "$jitter" "$loss" <<'PY'
+import json, sys
+path, rtt, jitter, loss = sys.argv[1:]
+games = [json.loads(l) for l in open(path) if l.strip()]
+n = len(games)
+done = sum(g["completed"] for g in games)
+same = sum(g["identical"] for g in games)
+sides = [s for g in games for s in g.get("sides", [])]
+def figures(key):
+    return [s[key] for s in sides if s.get(key) is not None]
+frames = sum(figures("frame")) or 0
+rolled = figures("rollbacks")
+waited = figures("waitedFrames") or figures("stalledFrames")
+deepest = figures("deepestRollback")
+press = figures("pressToPicture")
+per_s = f"{sum(rolled) * 60 / frames:.1f}" if rolled and frames else "n/a"
+wait = f"{100 * sum(waited) / frames:.1f} %" if waited and frames else "n/a"
+print(f"| {rtt} | {jitter} | {loss} | {done}/{n} | {same}/{n} | {per_s} | "
+      f"{max(deepest) if deepest else 'n/a'} | {wait} | {max(press) if press else 'n/a'} |", flush=True)
+PY
+      rm -f "$cell"
+    done
+  done
 done

@@ -9,7 +9,8 @@ the host's port and back.
 --rtt adds that round trip (half each way), --jitter a uniform +-MS on each
 datagram, --loss drops that share of datagrams in each direction, and an
 outage drops everything from --outage-at seconds after the first datagram
-for --outage seconds. Only 127.0.0.1 is ever used. Ends after --seconds."""
+for --outage seconds. Jitter may let a later datagram overtake an earlier one,
+as on a real network. Only 127.0.0.1 is ever used. Ends after --seconds."""
 import argparse
 import heapq
 import random
@@ -30,6 +31,14 @@ def main():
     p.add_argument("--seconds", type=float, default=120)
     p.add_argument("--seed", type=int, default=1)
     a = p.parse_args()
+    # Bounded like every outside input: a relay that cannot run as asked
+    # says so rather than running some other way.
+    for name, value, low, high in (("listen", a.listen, 1, 65535), ("host", a.host, 1, 65535),
+                                   ("rtt", a.rtt, 0, 10000), ("jitter", a.jitter, 0, 10000),
+                                   ("loss", a.loss, 0, 100), ("outage", a.outage, 0, 3600),
+                                   ("seconds", a.seconds, 0.1, 3600)):
+        if not low <= value <= high:
+            p.error(f"--{name} must be within {low} to {high}, not {value}")
     rng = random.Random(a.seed)
     front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     front.bind(("127.0.0.1", a.listen))

@@ -32,7 +32,19 @@ TEST(NetCodec, EveryMessageDecodesToWhatWasEncoded) {
   start.game = 7;
   Message refuse = PlainMessage(MessageType::kRefuse);
   refuse.text = "Different RepeatDelay: 300 here, 250 there";
+  ActionRun run;
+  run.game = 3;
+  run.first = 100;
+  run.actions.assign(kMaxActionRun, 0x55);
+  run.received = 97;
+  run.frame = 104;
+  run.lead = -3;
+  run.hashFrame = 90;
+  run.hash = 0xfedcba9876543210ull;
+  ActionRun bare;  // nothing unacknowledged, no hash yet
+  bare.received = kMaxFrame;
   const std::vector<Message> all = {
+      ActionsMessage(run), ActionsMessage(bare),
       hello, start, refuse, InputMessage(12, {0, 0x7f, 5}),
       FrameMessage(MessageType::kHash, 30, 0x1234567890abcdefull),
       FrameMessage(MessageType::kGameOver, 99, 42), StampMessage(MessageType::kPing, 77),
@@ -51,6 +63,18 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
   std::vector<std::uint8_t> huge(kMaxMessageSize + 1, 4);
   std::vector<std::uint8_t> longRun = Bytes({4, 0, 0, 0, 0, kMaxInputRun + 1});
   longRun.resize(longRun.size() + kMaxInputRun + 1, 0);
+  // kActions: game, first frame, run length, the run, received, frame, lead, hash frame [, hash].
+  const auto actions = [](std::vector<std::uint8_t> run, std::vector<std::uint8_t> tail) {
+    std::vector<std::uint8_t> b = Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0});
+    b.push_back(static_cast<std::uint8_t>(run.size()));
+    b.insert(b.end(), run.begin(), run.end());
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const std::vector<std::uint8_t> plainTail = Bytes({5, 0, 0, 0, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff});
+  std::vector<std::uint8_t> longActions = actions(std::vector<std::uint8_t>(kMaxActionRun + 1, 0), plainTail);
+  std::vector<std::uint8_t> actionsPastRange = actions({1, 2}, plainTail);
+  actionsPastRange[5] = 0xff, actionsPastRange[6] = 0xff, actionsPastRange[7] = 0xff, actionsPastRange[8] = 0x3f;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -74,6 +98,16 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
       {"text shorter than its count", Bytes({2, 5, 'a'}), "truncated"},
       {"hello without settings", Bytes({1, 1, 0}), "truncated"},
       {"start missing the game number", Bytes({3, 1, 0, 0, 0, 0, 0, 0, 0}), "truncated"},
+      {"actions: run too long", longActions, "run length"},
+      {"actions: run past the frame range", actionsPastRange, "out of range"},
+      {"actions: pause bit", actions({0, 0x80}, plainTail), "action bits"},
+      {"actions: shorter than the run", Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0, 4, 1, 2}), "truncated"},
+      {"actions: no acknowledgement", actions({1}, {}), "truncated"},
+      {"actions: acknowledgement past the range", actions({1}, Bytes({1, 0, 0, 0x40, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff})), "out of range"},
+      {"actions: frame out of range", actions({1}, Bytes({5, 0, 0, 0, 0, 0, 0, 0x40, 1, 0xff, 0xff, 0xff, 0xff})), "out of range"},
+      {"actions: hash frame out of range", actions({1}, Bytes({5, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 0x40, 1, 2, 3, 4, 5, 6, 7, 8})), "out of range"},
+      {"actions: hash missing", actions({1}, Bytes({5, 0, 0, 0, 9, 0, 0, 0, 1, 30, 0, 0, 0, 1, 2})), "truncated"},
+      {"actions: trailing bytes", actions({1}, Bytes({5, 0, 0, 0, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 0})), "trailing"},
   };
   for (const auto& c : cases) {
     Message m;
@@ -175,6 +209,29 @@ TEST(NetLockstep, BothSidesRunTheSameFramesWhateverTheLinkDoes) {
     if (f.delayMs > 1000 / 60 * std::min(f.delayA, f.delayB)) {
       EXPECT_GT(a.lockstep.StalledFrames() + b.lockstep.StalledFrames(), 0) << f.name;
     }
+  }
+}
+
+// A one-frame tap read on the pass the delay changes still reaches the
+// game: on a shrink (no frame of this side is due then) it goes into the
+// next frame sent; on a growth the extra frame holds it too, as held keys
+// are held on.
+TEST(NetLockstep, ATapWhenTheDelayChangesIsNeitherLost) {
+  for (const int change : {-1, +1}) {
+    LoopbackPair link;
+    Machine a(&link.A(), 0, 4), b(&link.B(), 1, 4);
+    for (int pass = 0; pass < 200; ++pass) {
+      link.now = pass * 1000 / 60;
+      ASSERT_TRUE(a.Receive());
+      ASSERT_TRUE(b.Receive());
+      if (pass == 100) a.lockstep.SetDelay(4 + change);
+      a.Step(pass == 100 ? 1 : 0);
+      b.Step(0);
+    }
+    int tapped = 0;
+    for (const int f : b.frames) tapped += (f & 0xff) != 0;
+    EXPECT_EQ(tapped, change < 0 ? 1 : 2) << "delay change " << change;
+    EXPECT_EQ(a.frames, b.frames);
   }
 }
 
