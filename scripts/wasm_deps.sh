@@ -148,7 +148,7 @@ build_mixer() {
   # Its CMake set-up writes no pkg-config file for this system; the game's
   # build looks for one.
   local version
-  version=$(sed -n 's/^project(SDL2_mixer .*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt | head -n 1)
+  version=$(debian_source_version libsdl2-mixer | sed 's/^[0-9]*://; s/[+~-].*//')
   cat >"$prefix/lib/pkgconfig/SDL2_mixer.pc" <<EOT
 prefix=$prefix
 libdir=\${prefix}/lib
