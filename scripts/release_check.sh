@@ -270,7 +270,7 @@ done)
 if plodix_build game_bench >/dev/null 2>&1; then
   native_frame=$(cd "$plodix_build_dir" && timeout 300 bench/game_bench \
     --benchmark_filter='^BM_VersusFrameSdl$' --benchmark_min_time=1 --benchmark_format=json 2>/dev/null |
-    python3 -c 'import json, sys; b = json.load(sys.stdin)["benchmarks"][0]; print(f"{b[\"real_time\"] / 1000:.2f}")')
+    python3 -c 'import json, sys; b = json.load(sys.stdin)["benchmarks"][0]; print("%.2f" % (b["real_time"] / 1000))')
   echo "release-check: native versus frame (BM_VersusFrameSdl): ${native_frame:-?} ms"
 fi
 web_out=$(timeout 900 /usr/bin/python3 scripts/web_check.py "$web" "$native_web" "$first_run")
