@@ -1,5 +1,6 @@
 // Plodix: start-up, the main loop and the end, plus the options for scripted
-// and headless runs.
+// and headless runs. Natively main() runs the loop; in a web page the
+// browser calls one frame per animation frame.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,12 @@
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
+#include "platform/web_page.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+#endif
 
 #ifndef PLODIX_VERSION
 #define PLODIX_VERSION "dev"
@@ -213,21 +220,56 @@ int ParseOptions(int argc, char** argv, Options* options) {
   return -1;
 }
 
-}  // namespace
+// One run of the game, in the three steps whoever owns the frame loop calls:
+// StartRun once, RunOneFrame once per frame until it returns false, EndRun
+// once. Natively main() loops itself; in a web page the browser calls
+// RunOneFrame once per animation frame.
+struct Run {
+  Options options;
+  bool scripted = false;
+  // A script run ends with its last event: always headless, and in a web
+  // page (where the page then reads what the script wrote).
+  bool endsWithScript = false;
+  std::vector<plodix::ScriptEvent> events;
+  std::unique_ptr<plodix::ReplayPlayback> playback;
+  plodix::ScriptedClock clock;
+  plodix::ScriptedKeyboard keyboard;
+  plodix::ScriptedPads pads;
+  std::unique_ptr<plodix::SeededRandom> random;
+  std::unique_ptr<plodix::ScriptRunner> runner;
+  FrameClock frameClock;
+  std::unique_ptr<plodix::ReplayRecorder> recorder;
+  bool onlineEndsItself = false;
+  int onlineExit = -1;
+  bool outputsOk = true;
+  bool headlessPlayback = false;
+  std::int64_t frame = 0;
+};
 
-int main(int argc, char** argv) {
+// Everything before the first frame. -1 to go on, or the exit code (nothing
+// is left to shut down then).
+int StartRun(int argc, char** argv, Run* run) {
   const auto started = std::filesystem::file_time_type::clock::now();
   CatchCloseSignals();
   using namespace plodix;
-  Options options;
+  Options& options = run->options;
   if (int code = ParseOptions(argc, argv, &options); code >= 0) return code;
+#ifdef __EMSCRIPTEN__
+  // The page's file system starts with a mask that takes every permission
+  // from new files (so the game could not read back what it saved); the
+  // usual one of a new session instead.
+  ::umask(022);
+  // The browser paces the frames; a sleep in the frame would stall the page.
+  options.sdl.frameCap = false;
+  run->endsWithScript = true;
+#endif
+  run->endsWithScript = run->endsWithScript || options.sdl.headless;
 
   // A script is read whole before anything runs: a bad line stops here.
-  std::vector<ScriptEvent> events;
-  const bool scripted = options.scripted;
+  const bool scripted = run->scripted = options.scripted;
   if (scripted) {
     std::string error;
-    if (!LoadScript(options.script, &events, &error)) {
+    if (!LoadScript(options.script, &run->events, &error)) {
       std::fprintf(stderr, "plodix: %s: %s\n", options.script.c_str(), error.c_str());
       return 2;
     }
@@ -235,7 +277,7 @@ int main(int argc, char** argv) {
 
   // A replay is read whole before anything runs too: a file that is not a
   // readable replay of this version stops here, touching nothing.
-  std::unique_ptr<ReplayPlayback> playback;
+  std::unique_ptr<ReplayPlayback>& playback = run->playback;
   if (!options.replay.empty()) {
     Replay replay;
     std::string error;
@@ -265,23 +307,21 @@ int main(int argc, char** argv) {
   // source seeded from --seed (1 without) over the SDL window, renderer and
   // sound.
   Platform platform = SdlPlatform();
-  ScriptedClock clock;
-  ScriptedKeyboard keyboard;
-  ScriptedPads pads;
-  SeededRandom random(options.sdl.seedGiven ? options.sdl.seed : 1);
-  std::unique_ptr<ScriptRunner> runner;
-  FrameClock frameClock;
+  run->random = std::make_unique<SeededRandom>(options.sdl.seedGiven ? options.sdl.seed : 1);
   if (scripted || (playback && options.sdl.headless)) {
-    platform = WithScriptedInput(platform, &clock, &keyboard, &pads, &random);
-    if (scripted) runner = std::make_unique<ScriptRunner>(std::move(events), &clock, &keyboard, &pads);
+    platform = WithScriptedInput(platform, &run->clock, &run->keyboard, &run->pads, run->random.get());
+    if (scripted) {
+      run->runner = std::make_unique<ScriptRunner>(std::move(run->events), &run->clock,
+                                                   &run->keyboard, &run->pads);
+    }
   } else if (playback) {
     // Watching a replay in a window: the person's keys pause and leave it;
     // the clock readings and the random source are the replay's.
-    platform.clock = &clock;
-    platform.random = &random;
+    platform.clock = &run->clock;
+    platform.random = run->random.get();
   } else {
-    frameClock.base = platform.clock;
-    platform.clock = &frameClock;
+    run->frameClock.base = platform.clock;
+    platform.clock = &run->frameClock;
   }
   SetPlatform(platform);
 
@@ -300,7 +340,7 @@ int main(int argc, char** argv) {
 
   PlayerKinds = {options.kinds[0], options.kinds[1]};
   SetVersusOpponent(options.kinds[1]);
-  ReplayRecorder recorder(PLODIX_VERSION);
+  run->recorder = std::make_unique<ReplayRecorder>(PLODIX_VERSION);
   if (playback) {
     // Straight into the recorded game; the replay's actions stand for both
     // players, and playing it back writes no replay of its own.
@@ -309,21 +349,21 @@ int main(int argc, char** argv) {
     // A game played back is not a new game: it enters no records.
     SetRecordsEnabled(false);
     playback->ApplySettings();
-    playback->DriveClock(&clock);
+    playback->DriveClock(&run->clock);
     AddDumpSection([replay = playback.get()](nlohmann::json& dump) {
       dump["Replay"] = {{"frame", replay->nextFrame()},
                         {"frames", replay->frameCount()},
                         {"paused", replay->paused() ? 1 : 0},
                         {"divergedAt", replay->divergedAt()}};
     });
-    clock.now = playback->startMs();
+    run->clock.now = playback->startMs();
     // Checked headless without a script, the game is stepped and not shown:
     // nothing would look at its pictures.
     if (options.sdl.headless && !scripted) SetGameShown(false);
     AppState = kAppGame;
     NewGame();
   } else {
-    AddActionFeed(&recorder, kFeedObserver);
+    AddActionFeed(run->recorder.get(), kFeedObserver);
   }
   // --- online play ---
   const bool online = options.host || !options.join.empty();
@@ -346,63 +386,116 @@ int main(int argc, char** argv) {
   }
   // A headless session without a script ends by itself: after its first
   // game (exit 0) or when the session ends (exit 3, the reason on stderr).
-  const bool onlineEndsItself = online && options.sdl.headless && !scripted;
-  int onlineExit = -1;
+  run->onlineEndsItself = online && options.sdl.headless && !scripted;
   // --- end of online play ---
 
-  bool outputsOk = true;
-  int exitCode = 0;
-  const bool headlessPlayback = playback && options.sdl.headless;
-  for (std::int64_t frame = 0;; ++frame) {
-    if (runner) runner->BeforeFrame(frame);
-    if (playback) clock.now = playback->NextClock();
-    if (!scripted && !playback) frameClock.Latch();
-    if (g_closeSignal) RequestClose();
-    const FrameResult result = RunFrame();
-    if (result == FrameResult::kExited) break;
-    // Headless playback ends with the replay, however it ends: its last
-    // frame played, its game left (a menu entry), or the first frame found
-    // different (nothing after it can match again).
-    if (headlessPlayback &&
-        (playback->finished() || playback->gameLeft() || playback->divergedAt() >= 0)) {
-      if (runner) outputsOk = runner->AfterFrame() && outputsOk;
-      break;
-    }
-    if (runner) {
-      outputsOk = runner->AfterFrame() && outputsOk;
-      // Without a window to close, a headless script run ends with its
-      // last event.
-      if (options.sdl.headless && runner->Done()) break;
-    }
-    if (result == FrameResult::kClosed) break;
-    // --- online play ---
-    if (onlineEndsItself) {
-      if (OnlineGameCompleted()) {
-        onlineExit = 0;
-        break;
-      }
-      if (CurrentOnlinePhase() == OnlinePhase::kEnded) {
-        std::fprintf(stderr, "plodix: %s\n", OnlineEndMessage().c_str());
-        onlineExit = 3;
-        break;
-      }
-    }
-    // --- end of online play ---
-  }
+  run->headlessPlayback = playback && options.sdl.headless;
+  return -1;
+}
 
+// One frame of the loop; false once the loop ends.
+bool RunOneFrame(Run* run) {
+  using namespace plodix;
+  ReplayPlayback* playback = run->playback.get();
+  ScriptRunner* runner = run->runner.get();
+  const std::int64_t frame = run->frame++;
+  if (runner) runner->BeforeFrame(frame);
+  if (playback) run->clock.now = playback->NextClock();
+  if (!run->scripted && !playback) run->frameClock.Latch();
+  if (g_closeSignal) RequestClose();
+  const FrameResult result = RunFrame();
+  if (result == FrameResult::kExited) return false;
+  // Headless playback ends with the replay, however it ends: its last
+  // frame played, its game left (a menu entry), or the first frame found
+  // different (nothing after it can match again).
+  if (run->headlessPlayback &&
+      (playback->finished() || playback->gameLeft() || playback->divergedAt() >= 0)) {
+    if (runner) run->outputsOk = runner->AfterFrame() && run->outputsOk;
+    return false;
+  }
+  if (runner) {
+    run->outputsOk = runner->AfterFrame() && run->outputsOk;
+    // Without a window to close, a headless script run ends with its
+    // last event.
+    if (run->endsWithScript && runner->Done()) return false;
+  }
+  if (result == FrameResult::kClosed) return false;
+  // --- online play ---
+  if (run->onlineEndsItself) {
+    if (OnlineGameCompleted()) {
+      run->onlineExit = 0;
+      return false;
+    }
+    if (CurrentOnlinePhase() == OnlinePhase::kEnded) {
+      std::fprintf(stderr, "plodix: %s\n", OnlineEndMessage().c_str());
+      run->onlineExit = 3;
+      return false;
+    }
+  }
+  // --- end of online play ---
+  return true;
+}
+
+// Everything after the last frame; the exit code.
+int EndRun(Run* run) {
+  using namespace plodix;
   // Once a headless playback went another way, that is its answer, whatever
   // ended the run ("Exit", a script's end, a close request). Taken before
   // Shutdown, whose leaving of a game still running is the run's end, not
   // the replay's.
-  const std::int64_t divergedAt = headlessPlayback ? playback->divergedAt() : -1;
+  const std::int64_t divergedAt = run->headlessPlayback ? run->playback->divergedAt() : -1;
   Shutdown();
-  RemoveActionFeed(&recorder);
+  RemoveActionFeed(run->recorder.get());
   if (divergedAt >= 0) {
     std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
-                 options.replay.c_str(), static_cast<long long>(divergedAt), playback->frameCount());
-    exitCode = 3;
+                 run->options.replay.c_str(), static_cast<long long>(divergedAt),
+                 run->playback->frameCount());
+    return 3;
   }
-  if (exitCode != 0) return exitCode;
-  if (onlineExit > 0 && outputsOk) return onlineExit;
-  return outputsOk ? 0 : 1;
+  if (run->onlineExit > 0 && run->outputsOk) return run->onlineExit;
+  return run->outputsOk ? 0 : 1;
 }
+
+}  // namespace
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+Run* g_run = nullptr;
+
+// The browser's frame: one frame of the game; after the last one the run
+// ends and the page learns its exit code.
+void BrowserFrame() {
+  const double start = emscripten_get_now();
+  const bool more = RunOneFrame(g_run);
+  plodix::WebFrameDone(emscripten_get_now() - start);
+  if (more) return;
+  const int code = EndRun(g_run);
+  emscripten_cancel_main_loop();
+  plodix::WebRunEnded(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Lives as long as the page: the browser calls its frames after main
+  // returns.
+  g_run = new Run;
+  if (const int code = StartRun(argc, argv, g_run); code >= 0) {
+    plodix::WebRunEnded(code);
+    return code;
+  }
+  // Every animation frame of the page (0: the display's rate); main returns
+  // and the browser owns the loop.
+  emscripten_set_main_loop(BrowserFrame, 0, false);
+  return 0;
+}
+#else
+int main(int argc, char** argv) {
+  Run run;
+  if (const int code = StartRun(argc, argv, &run); code >= 0) return code;
+  while (RunOneFrame(&run)) {
+  }
+  return EndRun(&run);
+}
+#endif

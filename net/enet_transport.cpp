@@ -354,7 +354,7 @@ int BoundPort(const Transport& transport) {
 // A build without the ENet library (a Windows build whose libraries came
 // without it) has no link to offer: hosting and joining say so.
 namespace {
-constexpr const char* kNoLink = "online play is not part of this build";
+constexpr const char* kNoLink = PLODIX_NO_LINK_REASON;
 }
 
 std::unique_ptr<Transport> HostOn(int, std::string* error) {

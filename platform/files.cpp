@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #ifdef _WIN32
 // The shell's known folders need the user-interface declarations that the
 // rest of the game leaves out (their DrawText macro clashes with its own).
@@ -198,6 +201,11 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
     ::fsync(dir);
     ::close(dir);
   }
+#ifdef __EMSCRIPTEN__
+  // In a web page the disk is memory: the page (web/index.html) copies the
+  // settings folder on to the browser's persistent storage.
+  EM_ASM({ if (Module.plodixSyncFiles) Module.plodixSyncFiles(); });
+#endif
   return true;
 #else
   // A new file of its own next to the old one, created exclusively (never

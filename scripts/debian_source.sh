@@ -139,3 +139,34 @@ debian_source_steps() {
   mv "$work/$file" "$out"
   debian_source_log "$file checked: SHA-256 $sha, as $suite's signed index lists it"
 }
+
+# The version Debian's apt index gives for a source package (empty when it
+# lists none).
+debian_source_version() {
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+# debian_source_unpack PACKAGE VERSION SRC-FOLDER WHO: unpacks the source
+# package (patched, as Debian builds it) through `apt-get source`, whose
+# signed index checks every download, into SRC-FOLDER once per version, and
+# prints its folder. WHO names the caller in messages. Status 1 when the
+# source could not be fetched.
+debian_source_unpack() {
+  local pkg="$1" version="$2" src="$3" who="$4" dir="$3/$1-${2//:/_}"
+  if [ ! -e "$dir/.unpacked" ]; then
+    rm -rf "$dir" "$src/tmp-$pkg"
+    mkdir -p "$src/tmp-$pkg"
+    echo "$who: fetching the source of $pkg $version" >&2
+    if ! (cd "$src/tmp-$pkg" && apt-get source -q --only-source "$pkg=$version" >&2); then
+      rm -rf "$src/tmp-$pkg"
+      echo "$who: cannot fetch the source of $pkg $version (is the source archive reachable?)" >&2
+      return 1
+    fi
+    local unpacked
+    unpacked=$(find "$src/tmp-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    mv "$unpacked" "$dir"
+    rm -rf "$src/tmp-$pkg"
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir"
+}

@@ -41,32 +41,9 @@ log() { echo "mingw-deps: $*" >&2; }
 plodix_install_packages "${plodix_release_packages[@]}" >&2
 plodix_add_deb_src >&2
 
-# The version Debian's index gives for a source package.
-source_version() {
-  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
-}
-
-# Unpacks source package $1 (patched, as Debian builds it) into src/ once
-# per version and prints its folder.
-fetch_source() {
-  local pkg="$1" version="$2" dir="$src/$1-${2//:/_}"
-  if [ ! -e "$dir/.unpacked" ]; then
-    rm -rf "$dir" "$src/tmp-$pkg"
-    mkdir -p "$src/tmp-$pkg"
-    log "fetching the source of $pkg $version"
-    if ! (cd "$src/tmp-$pkg" && apt-get source -q --only-source "$pkg=$version" >&2); then
-      rm -rf "$src/tmp-$pkg"
-      log "cannot fetch the source of $pkg $version (is the source archive reachable?)"
-      return 1
-    fi
-    local unpacked
-    unpacked=$(find "$src/tmp-$pkg" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-    mv "$unpacked" "$dir"
-    rm -rf "$src/tmp-$pkg"
-    touch "$dir/.unpacked"
-  fi
-  echo "$dir"
-}
+# The sources come from Debian's index (scripts/debian_source.sh).
+source_version() { debian_source_version "$1"; }
+fetch_source() { debian_source_unpack "$1" "$2" "$src" mingw-deps; }
 
 cmake_cross=(
   -G Ninja -DCMAKE_BUILD_TYPE=Release

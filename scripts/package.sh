@@ -3,12 +3,16 @@
 #
 #   scripts/package.sh windows   dist/plodix-<version>-windows-x86_64.zip
 #   scripts/package.sh deb       dist/plodix_<version>_amd64.deb
+#   scripts/package.sh web       dist/plodix-<version>-web/ and its .zip
 #
 # The version is the project version in CMakeLists.txt. Both take Media/
 # from the native build (build/, made when missing); the Windows one cross-
 # compiles the game with mingw-w64 against the libraries that
 # scripts/mingw_deps.sh builds from Debian's source packages, in
-# PLODIX_WIN_BUILD_DIR (default build-windows).
+# PLODIX_WIN_BUILD_DIR (default build-windows). The web one compiles it
+# with Debian's Emscripten against the libraries that scripts/wasm_deps.sh
+# builds from Debian's source packages, in PLODIX_WEB_BUILD_DIR (default
+# build-web).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -178,6 +182,48 @@ EOT
   echo "$deb"
 }
 
+# The page: index.html, plodix.js, plodix.wasm, plodix.data (Media/
+# packed) and licenses/, in a folder a plain web server serves, and a zip
+# of that folder.
+package_web() {
+  native_build
+  local prefix build="${PLODIX_WEB_BUILD_DIR:-$root/build-web}"
+  plodix_install_packages "${plodix_web_packages[@]}" >&2
+  prefix=$(scripts/wasm_deps.sh | tail -n 1)
+  plodix_emscripten_env
+  export EMCC_CORES="$jobs"
+  # pkg-config looks in the browser libraries only, never at the machine's.
+  export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
+  emcmake cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DZLIB_ROOT="$prefix" \
+    -DPLODIX_WEB_MEDIA="$plodix_build_dir/Media" \
+    -DPLODIX_TESTS=OFF -DPLODIX_BENCH=OFF >&2
+  cmake --build "$build" -j "$jobs" --target plodix >&2
+
+  local name="plodix-$version-web" stage
+  stage="$dist/$name"
+  rm -rf "$stage" "$dist/$name.zip"
+  mkdir -p "$stage/licenses"
+  cp "$build/plodix.js" "$build/plodix.wasm" "$build/plodix.data" "$stage/"
+  cp web/index.html "$stage/"
+  font_licences "$stage/licenses"
+  cp "$prefix/licenses/zlib.txt" "$stage/licenses/zlib.txt"
+  cp "$prefix/licenses/png.txt" "$stage/licenses/libpng.txt"
+  cp "$prefix/licenses/lzma.txt" "$stage/licenses/liblzma.txt"
+  cp "$prefix/licenses/archive.txt" "$stage/licenses/libarchive.txt"
+  cp "$prefix/licenses/sdl2.txt" "$stage/licenses/SDL2.txt"
+  cp "$prefix/licenses/mixer.txt" "$stage/licenses/SDL2_mixer.txt"
+  cp "$prefix/licenses/json.txt" "$stage/licenses/nlohmann-json.txt"
+  # Emscripten's own runtime (its C and C++ libraries and JavaScript glue)
+  # is compiled in.
+  cp /usr/share/doc/emscripten/copyright "$stage/licenses/Emscripten.txt"
+  (cd "$dist" && zip -q -r -9 "$name.zip" "$name")
+  log "$stage: $(du -sk "$stage" | cut -f1) KiB, $dist/$name.zip: $(du -k "$dist/$name.zip" | cut -f1) KiB"
+  echo "$stage"
+}
+
 # /usr/share/doc/plodix/copyright: the game, then the fonts its media are
 # made from, each with its licence text as Debian ships it.
 deb_copyright() {
@@ -205,7 +251,8 @@ EOT
 case "${1:-}" in
   windows) package_windows ;;
   deb) package_deb ;;
+  web) package_web ;;
   *)
-    echo "usage: scripts/package.sh windows|deb" >&2
+    echo "usage: scripts/package.sh windows|deb|web" >&2
     exit 2 ;;
 esac

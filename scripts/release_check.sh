@@ -11,18 +11,40 @@
 #    Windows game hosts and the native game joins, on 127.0.0.1.
 #  - Debian: the .deb unpacked into a throw-away root, its control fields,
 #    and a headless scripted game run from the unpacked files.
+#  - Web: the page (dist/plodix-<version>-web/) served on 127.0.0.1 and
+#    driven in Debian's Chromium, headless (scripts/web_check.py): no console
+#    errors, a scripted solo game whose dump equals the native game's, the
+#    title as the native game draws it, the first-run Settings.ini, a changed
+#    setting kept over a reload; the page's size, its first frame and the
+#    cost of a versus frame beside the native benchmark's are printed.
+#
+#   scripts/release_check.sh        the Windows zip and the .deb
+#   scripts/release_check.sh web    the web page only
+#   scripts/release_check.sh all    all three
 # Each run is bounded in time. Prints "N passed, N failed" last; exits 1 when
 # anything failed.
 set -uo pipefail
 
+parts="${1:-packages}"
+case "$parts" in
+  packages | all | web) ;;
+  *) echo "usage: scripts/release_check.sh [web|all]" >&2; exit 2 ;;
+esac
+
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 source scripts/setup.sh
-plodix_install_packages "${plodix_release_packages[@]}" "${plodix_test_packages[@]}" >&2 || exit 1
+web_packages=()
+if [ "$parts" != packages ]; then web_packages=("${plodix_web_packages[@]}"); fi
+plodix_install_packages "${plodix_release_packages[@]}" "${plodix_test_packages[@]}" \
+  "${web_packages[@]}" >&2 || exit 1
 
 set -e
-zip=$(scripts/package.sh windows)
-deb=$(scripts/package.sh deb)
+if [ "$parts" != web ]; then
+  zip=$(scripts/package.sh windows)
+  deb=$(scripts/package.sh deb)
+fi
+if [ "$parts" != packages ]; then web=$(scripts/package.sh web); fi
 set +e
 version=$(sed -n 's/^project(Plodix VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 
@@ -100,6 +122,9 @@ print(f"release-check: mean difference {mean:.2f} per channel")
 sys.exit(0 if mean <= float(sys.argv[3]) else 1)
 EOT
 }
+
+# The Windows zip and the .deb (not with "web").
+if [ "$parts" != web ]; then
 
 # --- Windows, under Wine --------------------------------------------------
 game="$work/Spiele f\u00fcr alle"
@@ -188,5 +213,76 @@ check "the installed game's screenshot shows the well" \
   python3 scripts/check_well_shot.py "$work/deb-run/game.png" "$work/deb-run/game.json"
 
 echo "release-check: $(du -k "$zip" | cut -f1) KiB $(basename "$zip"), $(du -k "$deb" | cut -f1) KiB $(basename "$deb")"
+fi
+
+# --- Web page, in Chromium ------------------------------------------------
+if [ "$parts" != packages ]; then
+# What the native game makes of the same scripts and seeds, to compare the
+# page's with: the solo game's dump, the title, a changed setting (the music
+# volume turned down twice on the game-settings page, saved on leaving it),
+# and a versus game between two computer players whose frames the page
+# times.
+native_web="$work/native-web"
+mkdir -p "$native_web"
+cp "$work/game.script" "$work/title.script" "$native_web/"
+cat >"$native_web/setting.script" <<'EOT'
+0 key down 0x01
+150 key up 0x01
+600 key down 208
+650 key up 208
+800 key down 208
+850 key up 208
+1000 key down 28
+1050 key up 28
+2000 key down 208
+2050 key up 208
+2200 key down 208
+2250 key up 208
+2400 key down 208
+2450 key up 208
+2600 key down 28
+2650 key up 28
+3600 key down 203
+3650 key up 203
+3800 key down 203
+3850 key up 203
+4000 key down 0x01
+4050 key up 0x01
+4500 dump setting.json
+EOT
+cat >"$native_web/look.script" <<'EOT'
+100 dump look.json
+EOT
+cat >"$native_web/versus.script" <<'EOT'
+0 key down 0x01
+150 key up 0x01
+600 key down 208
+650 key up 208
+1000 key down 28
+1050 key up 28
+20000 dump versus.json
+EOT
+(cd "$native_web" && for s in game title setting; do
+  APPDATA="$native_web/appdata-$s" timeout 120 "$plodix_build_dir/plodix" --headless --fast \
+    --seed 1 --script "$s.script" >/dev/null || echo "release-check: the native $s run failed" >&2
+done)
+# The native cost of a steady versus frame, by its benchmark.
+if plodix_build game_bench >/dev/null 2>&1; then
+  native_frame=$(cd "$plodix_build_dir" && timeout 300 bench/game_bench \
+    --benchmark_filter='^BM_VersusFrameSdl$' --benchmark_min_time=1 --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json, sys; b = json.load(sys.stdin)["benchmarks"][0]; print("%.2f" % (b["real_time"] / 1000))')
+  echo "release-check: native versus frame (BM_VersusFrameSdl): ${native_frame:-?} ms"
+fi
+web_out=$(timeout 900 /usr/bin/python3 scripts/web_check.py "$web" "$native_web" "$first_run")
+web_status=$?
+echo "$web_out" | grep -v '^web-check: [0-9]* passed'
+passed=$((passed + $(echo "$web_out" | grep -c '^web-check: ok:')))
+failed=$((failed + $(echo "$web_out" | grep -c '^web-check: FAILED:')))
+if [ "$web_status" -ne 0 ] && ! echo "$web_out" | grep -q '^web-check: FAILED:'; then
+  echo "release-check: FAILED: the web check did not finish (status $web_status)"
+  failed=$((failed + 1))
+fi
+echo "release-check: $(du -sk "$web" | cut -f1) KiB $(basename "$web")/, $(du -k "$web.zip" | cut -f1) KiB $(basename "$web").zip"
+fi
 echo "release-check: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -133,3 +133,52 @@ plodix_build() {
     cmake --build "$plodix_build_dir" -j "$jobs" "${args[@]}"
   fi
 }
+
+# The browser build's toolchain, Debian's Emscripten, and the Chromium that
+# checks the page (driven through python3-websocket).
+plodix_web_packages=(emscripten chromium python3-websocket)
+
+# Points Debian's Emscripten at a cache of its own under
+# ${PLODIX_CACHE:-~/.cache/plodix}/emscripten/cache/ (the package's own
+# cache is frozen: nothing may be built into it). The cache starts as a copy
+# of the system libraries (libc, libc++ ...) the package ships prebuilt;
+# any the build needs beyond those is built there on first use and kept.
+# (Building them all from their sources instead takes long: libc alone took
+# 12 minutes on one busy core.)
+plodix_emscripten_env() {
+  local dir="${PLODIX_CACHE:-$HOME/.cache/plodix}/emscripten"
+  local shipped=/usr/share/emscripten/cache
+  mkdir -p "$dir" || return 1
+  if [ ! -e "$dir/cache/.seeded" ]; then
+    rm -rf "$dir/cache" "$dir/cache.new"
+    echo "setup: copying Emscripten's prebuilt system libraries into $dir/cache" >&2
+    cp -a "$shipped" "$dir/cache.new" && rm -f "$dir/cache.new/cache.lock" &&
+      touch "$dir/cache.new/.seeded" && mv "$dir/cache.new" "$dir/cache" || return 1
+  fi
+  cat >"$dir/config.new" <<EOT
+EMSCRIPTEN_ROOT = '/usr/share/emscripten'
+LLVM_ROOT = '/usr/bin'
+BINARYEN_ROOT = '/usr'
+NODE_JS = '/usr/bin/node'
+LLVM_ADD_VERSION = '14'
+CLANG_ADD_VERSION = '14'
+FROZEN_CACHE = False
+CACHE = '$dir/cache'
+EOT
+  if ! cmp -s "$dir/config.new" "$dir/config"; then mv "$dir/config.new" "$dir/config"; else rm -f "$dir/config.new"; fi
+  export EM_CONFIG="$dir/config"
+  # Debian's Python runs the compiler driver directly (a Python version
+  # manager's shim in front of it costs time on every compiler run).
+  if [ -x /usr/bin/python3 ]; then export EMSDK_PYTHON=/usr/bin/python3; fi
+  # Emscripten's JavaScript tools need Debian's node modules (acorn), which
+  # a Node.js that is not Debian's own does not look for.
+  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+  # The tools are checked once here, not again on each of the many compiler
+  # runs of a build.
+  if ! emcc --check >"$dir/check.log" 2>&1; then
+    cat "$dir/check.log" >&2
+    return 1
+  fi
+  export EMCC_SKIP_SANITY_CHECK=1
+  unset EM_CACHE EM_FROZEN_CACHE
+}

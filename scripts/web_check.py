@@ -1,0 +1,261 @@
+#!/usr/bin/python3
+"""Checks the browser build in Debian's Chromium, headless, driven over the
+DevTools protocol (python3-websocket), with the page served on 127.0.0.1.
+
+    scripts/web_check.py PAGE-FOLDER NATIVE-RESULTS-FOLDER FIRST-RUN-INI
+
+PAGE-FOLDER is dist/plodix-<version>-web/. NATIVE-RESULTS-FOLDER holds what
+the native game wrote for the same scripts and seeds (game.json, title.png,
+versus.json) and the scripts themselves (*.script), which are served beside
+the page. FIRST-RUN-INI is the designed first-run Settings.ini.
+
+Prints one "web-check: ok: ..." or "web-check: FAILED: ..." line per check
+and the figures (page size, first frame, frame costs); exits 1 when a check
+failed. Every wait is bounded; the browser and the server stop at the end.
+"""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket  # python3-websocket
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_well_shot import read_png  # noqa: E402
+
+SETTINGS = "/home/web_user/.config/Plodix/Settings.ini"
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+class Browser:
+    """One headless Chromium with a fresh profile and one page to drive."""
+
+    def __init__(self, profile):
+        self.profile = profile
+        self.proc = subprocess.Popen(
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+             "--user-data-dir=" + profile, "--window-size=1280,720", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        deadline = time.time() + 60
+        while not (os.path.exists(port_file) and os.path.getsize(port_file) > 0):
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.close()
+                raise RuntimeError("Chromium did not start")
+            time.sleep(0.1)
+        port = int(open(port_file).read().split()[0])
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
+        page = next(t for t in targets if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30,
+                                              suppress_origin=True)
+        self.next_id = 0
+        self.problems = []
+        for method in ("Runtime.enable", "Log.enable", "Page.enable"):
+            self.call(method)
+
+    def _note(self, message):
+        method = message.get("method")
+        params = message.get("params", {})
+        if method == "Runtime.consoleAPICalled" and params.get("type") == "error":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
+            self.problems.append("console error: " + text)
+        elif method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text")
+            self.problems.append("exception: " + str(text))
+        elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
+            self.problems.append("log error: " + params["entry"].get("text", "") + " " +
+                                 params["entry"].get("url", ""))
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self._note(message)
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def load(self, url):
+        self.problems = []
+        self.call("Page.navigate", url=url)
+
+    def wait_for(self, expression, seconds):
+        """Waits until expression is true in the page; False after seconds."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                if self.eval(expression):
+                    return True
+            except RuntimeError:
+                pass  # the page is between documents
+            time.sleep(0.2)
+        return False
+
+    def file(self, path):
+        data = self.eval(f"window.plodix && window.plodix.file({json.dumps(path)})")
+        return None if data is None else base64.b64decode(data)
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def mean_difference(a_png, b_png):
+    a, b = read_png(a_png), read_png(b_png)
+    if a[:2] != b[:2]:
+        return None
+    total = 0
+    for ra, rb in zip(a[3], b[3]):
+        for x in range(a[0]):
+            for c in range(3):
+                total += abs(ra[x * a[2] + c] - rb[x * b[2] + c])
+    return total / (a[0] * a[1] * 3)
+
+
+def main():
+    page_dir, native_dir, first_run = sys.argv[1:4]
+    work = tempfile.mkdtemp(prefix="plodix_web_")
+    passed = failed = 0
+
+    def check(what, ok, detail=""):
+        nonlocal passed, failed
+        if ok:
+            passed += 1
+            print(f"web-check: ok: {what}")
+        else:
+            failed += 1
+            print(f"web-check: FAILED: {what}{': ' + detail if detail else ''}")
+        sys.stdout.flush()
+
+    page_bytes = sum(os.path.getsize(os.path.join(d, f))
+                     for d, _, files in os.walk(page_dir) for f in files
+                     if not d.startswith(os.path.join(page_dir, "licenses")))
+    print(f"web-check: the page's files: {page_bytes} bytes ({page_bytes / 1e6:.1f} MB)")
+    check("the page's files together are at most 15 MB", page_bytes <= 15_000_000)
+
+    # The page and the scripts, served from one folder on 127.0.0.1.
+    site = os.path.join(work, "site")
+    shutil.copytree(page_dir, site)
+    for name in os.listdir(native_dir):
+        if name.endswith(".script"):
+            shutil.copy(os.path.join(native_dir, name), site)
+    server = Server(("127.0.0.1", 0), functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+
+    browser = Browser(os.path.join(work, "profile"))
+    try:
+        def run(query, seconds=180):
+            browser.load(f"{base}?{query}")
+            ended = browser.wait_for("window.plodix && window.plodix.exitCode !== null", seconds)
+            synced = browser.wait_for("window.plodix.syncing === 0", 30)
+            return ended and synced and browser.eval("window.plodix.exitCode") == 0
+
+        # 1. A scripted solo game on a fresh profile.
+        ok = run("script=game.script&seed=1")
+        check("the page runs a scripted solo game to its end, exit 0", ok)
+        check("the page loads and plays without console errors", not browser.problems,
+              "; ".join(browser.problems[:5]))
+        first_frame = browser.eval("window.plodix.firstFrameMs")
+        print(f"web-check: first frame {first_frame:.0f} ms after the page started"
+              if first_frame is not None else "web-check: no frame ran")
+        check("the first frame comes within 3 s of the page's start",
+              first_frame is not None and first_frame <= 3000)
+        ini = browser.file(SETTINGS)
+        check("the first-run Settings.ini is the designed file, byte for byte",
+              ini == open(first_run, "rb").read())
+        dump = browser.file("/game.json")
+        native = json.load(open(os.path.join(native_dir, "game.json"), encoding="utf-8"))
+        web = json.loads(dump) if dump else None
+        differing = sorted(k for k in set(native) | set(web or {})
+                           if web is None or native.get(k) != web.get(k))
+        check("the page's dump equals the native game's for the same script and seed",
+              web == native, "differing fields: " + ", ".join(differing))
+
+        # 2. The title, as the native game draws it.
+        ok = run("script=title.script&seed=1")
+        shot = browser.file("/title.png")
+        if shot:
+            open(os.path.join(work, "title.png"), "wb").write(shot)
+        mean = mean_difference(os.path.join(work, "title.png"),
+                               os.path.join(native_dir, "title.png")) if ok and shot else None
+        if mean is not None:
+            print(f"web-check: title: mean difference {mean:.2f} per channel")
+        check("the page's title differs from the native one by at most 12 per channel",
+              mean is not None and mean <= 12)
+
+        # 3. A changed setting survives a reload (the page is loaded anew).
+        ok = run("script=setting.script&seed=1")
+        changed = browser.file(SETTINGS)
+        ok = ok and run("script=look.script&seed=1")
+        after = browser.file(SETTINGS)
+        look = browser.file("/look.json")
+        volume = json.loads(look).get("MusicVolume") if look else None
+        expected = json.load(open(os.path.join(native_dir, "setting.json"),
+                                  encoding="utf-8")).get("MusicVolume")
+        print(f"web-check: music volume after the reload {volume} (native {expected})")
+        check("a setting changed in the page is still in force after a reload",
+              ok and changed is not None and changed != ini and after == changed and
+              volume == expected and volume != 100)
+
+        # 4. Frame costs of a steady versus game between two computer players.
+        ok = run("script=versus.script&seed=1&computer=1:hard&computer=2:hard", 300)
+        costs = browser.eval("window.plodix.frameMs.slice(-300)") or []
+        costs = sorted(costs)
+        if ok and costs:
+            median = costs[len(costs) // 2]
+            print(f"web-check: versus frame in Chromium: median {median:.2f} ms, "
+                  f"90th percentile {costs[len(costs) * 9 // 10]:.2f} ms over {len(costs)} frames")
+        check("the page plays a versus game between two computer players", ok and bool(costs))
+    finally:
+        browser.close()
+        server.shutdown()
+        if not os.environ.get("PLODIX_RELEASE_KEEP"):
+            shutil.rmtree(work, ignore_errors=True)
+    print(f"web-check: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
