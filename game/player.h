@@ -1,7 +1,7 @@
 // The data the game rules work on: the well, the seven pieces, one record per
 // player, the game's state record with its named fields, and the numbers
 // that tune the game.
-// Uses: input/actions.h (PlayerKeys).
+// Uses: input/actions.h (PlayerKeys), game/rule_random.h.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/rule_random.h"
 #include "input/actions.h"
 
 namespace plodix {
@@ -146,6 +147,7 @@ struct Match {
   std::int64_t lastFall2 = 0;
   int handling = 0;  // 0 as designed, 1 modern; taken from the settings at each new game
   std::int64_t frame = 0;  // frames of this game stepped so far; a paused frame is no step
+  RuleRandom random;       // what the bags and garbage holes are drawn from
   bool operator==(const Match&) const = default;
 };
 
@@ -164,7 +166,6 @@ struct GameData {
   std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
   std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
   std::vector<std::string> gameOverMenuEntries;  // "Rematch" ... "Exit"
-  std::vector<int> pieceIds;                     // 0..6, the source of every bag
 };
 
 extern GameData TheGame;
@@ -186,7 +187,6 @@ inline int& Handling = TheMatch.handling;
 inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
 inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
 inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;
-inline std::vector<int>& PieceIds = TheGame.pieceIds;
 
 // The other player of a versus game.
 inline PlayerState& Opponent(PlayerState& player) {
@@ -230,8 +230,8 @@ constexpr int kGhostMinLandingRow = 4;  // ghost drawn only while landingRow is 
 constexpr int kGhostAlphaSolo = 120;
 constexpr int kGhostAlphaVersus = 150;
 
-// Start-up state of the game data: TheGame emptied, then the menu lists,
-// PieceIds and PieceShapes filled. ResetAllState and StartUp call it.
+// Start-up state of the game data: TheGame emptied, then the menu lists
+// and PieceShapes filled. ResetAllState and StartUp call it.
 void InitGameData();
 
 }  // namespace plodix

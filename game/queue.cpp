@@ -1,5 +1,7 @@
 #include "game/queue.h"
 
+#include <array>
+
 #include "game/movement.h"
 #include "input/settings.h"
 #include "media/media.h"
@@ -20,9 +22,9 @@ void TakePiece(PlayerState& player, int pieceId) {
 }  // namespace
 
 void AppendBag(PlayerState& player) {
-  std::vector<int> bag = PieceIds;
-  ShuffleList(&bag);
-  for (int id : bag) player.queue.push_back(static_cast<std::uint8_t>(id));
+  std::array<std::uint8_t, kPieceCount> bag = {0, 1, 2, 3, 4, 5, 6};
+  RuleShuffle(TheMatch.random, bag);
+  for (std::uint8_t id : bag) player.queue.push_back(id);
 }
 
 void SpawnNextPiece(PlayerState& player) {

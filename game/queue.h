@@ -1,7 +1,8 @@
 // Each player's piece queue, filled with shuffled bags of all seven pieces,
 // the spawn of the next piece and the hold box.
-// Uses: game/player.h, game/movement.h, media (the cell sprites), platform
-// (random, clock), input/settings.h (the repeat delay).
+// Uses: game/player.h (the match's own random state), game/movement.h,
+// media (the cell sprites), platform (clock), input/settings.h (the repeat
+// delay).
 #pragma once
 
 #include "game/player.h"

@@ -2,7 +2,7 @@
 // player and sends the rest to the opponent; waiting garbage rises when its
 // owner locks a piece that clears nothing.
 // Uses: game/player.h, game/lock.h (a well pushed out ends the game), game/rule_hooks.h,
-// media (the garbage sprite), platform (random).
+// media (the garbage sprite); the holes come from the match's own random state.
 #pragma once
 
 #include "game/player.h"

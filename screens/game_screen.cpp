@@ -40,6 +40,24 @@ bool& exitChosen = TheScreens.exitChosen;
 // Clock time at which the running game was paused.
 std::int64_t& pausedAt = TheScreens.pausedAt;
 
+// The match draws its bags and garbage holes from its own random state,
+// taken from the platform's source at each new game (where replays and
+// online play have put the state they start from). What the match drew goes
+// back to the platform's source after each frame, so a rematch, a restart,
+// the next game and an online session's next start go on with the sequence
+// that one shared source would give.
+void TakeRulesRandom() {
+  RandomSnapshot state{};
+  if (!SaveRandomState(&state)) state = {};  // a source without a state
+  TheMatch.random.state = state;
+  TheScreens.returnedRandom = state;
+}
+void ReturnRulesRandom() {
+  if (TheMatch.random.state == TheScreens.returnedRandom) return;
+  RestoreRandomState(TheMatch.random.state);
+  TheScreens.returnedRandom = TheMatch.random.state;
+}
+
 void ClearGrid(PlayerState& player) {
   for (auto& column : player.board) {
     for (Cell& cell : column) cell = Cell{};
@@ -255,10 +273,12 @@ void HardDrop(PlayerState& player) {
 }  // namespace
 
 void NewGame() {
+  ReturnRulesRandom();  // a restart or rematch chosen in the frame that drew
   RunActionFeedsBeforeNewGame();
   // Sparks and sound picks of this game follow from the state the bags are
   // drawn from, and never take from it.
   SeedCosmeticRandom();
+  TakeRulesRandom();
   exitChosen = false;
   // "Restart" comes while the music plays: it starts afresh at "GO !", never
   // as a second copy over the first.
@@ -358,11 +378,13 @@ int GameScreen() {
       return 0;
     }
   }
+  ReturnRulesRandom();
   DrawGame();
   return 0;
 }
 
 void LeaveGameScreen() {
+  ReturnRulesRandom();
   StopMusic();
   RunActionFeedsLeaveGame();
 }
@@ -494,6 +516,7 @@ bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
 void ResetGameScreen() {
   exitChosen = false;
   pausedAt = 0;
+  TheScreens.returnedRandom = {};
 }
 
 }  // namespace plodix

@@ -6,6 +6,7 @@
 // Uses: platform (texture ids); sprites, texts and tweens are only named.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -57,9 +58,11 @@ struct ScreensState {
   std::int64_t gameSettingsSideStep = 0;
   std::string gameSettingsNotice;
   std::int64_t gameSettingsNoticeAt = 0;
-  // Game screen: "Exit" chosen in this frame; clock time the game was paused.
+  // Game screen: "Exit" chosen in this frame; clock time the game was paused;
+  // the match's random state as last handed back to the platform's source.
   bool exitChosen = false;
   std::int64_t pausedAt = 0;
+  std::array<std::uint64_t, 4> returnedRandom = {};
 };
 
 extern ScreensState TheScreens;
