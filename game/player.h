@@ -4,9 +4,13 @@
 // Uses: input/actions.h (PlayerKeys), game/rule_random.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/rule_random.h"
@@ -82,6 +86,56 @@ struct Cell {
 // board[column][row].
 using Board = std::array<std::array<Cell, kGridRows>, kGridColumns>;
 
+// --- Short lists held in place ------------------------------------------------
+
+// Up to N small numbers stored inside the record, so that copying a match
+// never touches the heap and a frame of play allocates nothing. Offers the
+// few operations the rules use; a full list ignores what is added (the rules
+// never fill one).
+template <std::size_t N>
+struct ByteList {
+  using value_type = std::uint8_t;
+  using iterator = std::uint8_t*;
+  using const_iterator = const std::uint8_t*;
+  std::array<std::uint8_t, N> items = {};
+  std::uint8_t count = 0;
+
+  ByteList() = default;
+  ByteList(std::initializer_list<std::uint8_t> values) {
+    for (std::uint8_t v : values) push_back(v);
+  }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  static constexpr std::size_t capacity() { return N; }
+  std::uint8_t front() const { return items[0]; }
+  std::uint8_t& operator[](std::size_t i) { return items[i]; }
+  std::uint8_t operator[](std::size_t i) const { return items[i]; }
+  iterator begin() { return items.data(); }
+  iterator end() { return items.data() + count; }
+  const_iterator begin() const { return items.data(); }
+  const_iterator end() const { return items.data() + count; }
+  void push_back(std::uint8_t v) {
+    if (count < N) items[count++] = v;
+  }
+  void pop_front() { erase(begin(), begin() + 1); }
+  void clear() { erase(begin(), end()); }
+  // Removes [first, last); the freed places are zeroed.
+  void erase(iterator first, iterator last) {
+    iterator out = std::copy(last, end(), first);
+    std::fill(out, end(), std::uint8_t{0});
+    count = static_cast<std::uint8_t>(out - begin());
+  }
+  bool operator==(const ByteList& other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+  }
+};
+
+// The coming piece ids: two bags at most, with a spare one.
+constexpr int kQueueCapacity = 3 * kPieceCount;
+using PieceQueue = ByteList<kQueueCapacity>;
+// Grid rows, bottom first (the rows a lock emptied).
+using RowList = ByteList<kGridRows>;
+
 // --- The player record -------------------------------------------------------
 
 // The key codes and pad slot (keyUp ... keyHold, padIndex) are the input
@@ -123,8 +177,8 @@ struct PlayerState : PlayerKeys {
   std::int64_t clearCounts[5] = {};       // clears by rows (index 1 to 4) in this game
   std::int64_t playedMs = 0;              // time played in this game, pauses and countdown excluded
   std::int64_t lastFrameMs = 0;           // clock time of this player's previous frame
-  std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
-  std::vector<std::uint8_t> queue;        // coming piece ids, next first
+  RowList clearedRows;                    // rows emptied by the last lock, bottom first
+  PieceQueue queue;                       // coming piece ids, next first
   Board board = {};
   // A plain value: copied with =, compared field by field.
   bool operator==(const PlayerState&) const = default;
@@ -150,6 +204,8 @@ struct Match {
   RuleRandom random;       // what the bags and garbage holes are drawn from
   bool operator==(const Match&) const = default;
 };
+// Kept, restored and sent as plain bytes: no copy of a match allocates.
+static_assert(std::is_trivially_copyable_v<Match>);
 
 // Everything the rules and the game screen change, in one record owned by
 // this layer (TheGame): the live match and the game screen's menus. The

@@ -33,7 +33,7 @@ void SpawnNextPiece(PlayerState& player) {
   if (player.queue.empty()) AppendBag(player);
   if (player.queue.empty()) return;
   int id = player.queue.front();
-  player.queue.erase(player.queue.begin());
+  player.queue.pop_front();
   if (player.queue.size() == static_cast<std::size_t>(kBagRefillAt)) AppendBag(player);
   if (id >= kPieceCount) id = 0;
   TakePiece(player, id);
