@@ -3,6 +3,7 @@
 #include "app/dump.h"
 #include "effects/effects.h"
 #include "effects/menu_list.h"
+#include "game/match_fields.h"
 #include "game/player.h"
 #include "game/records.h"
 
@@ -25,6 +26,11 @@ void AddGameDumpSection() {
     dump["GameOverMenuIndex"] = GameOverMenuIndex;
     dump["MenuSelection"] = MenuSelection;
     dump["BobCounter"] = BobCounter;
+    // Every rule field of the match at once (its timers on the game clock),
+    // as the online hash and the replay digest see it.
+    Fnv64 digest;
+    digest.AddMatch(TheMatch);
+    dump["MatchDigest"] = std::to_string(digest.h);
     dump["Records"] = RecordsJson();
   });
 }

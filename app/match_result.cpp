@@ -4,7 +4,6 @@
 #include "game/action_feed.h"
 #include "game/player.h"
 #include "game/player_kind.h"
-#include "game/rule_hooks.h"
 
 namespace plodix {
 
@@ -13,18 +12,17 @@ namespace {
 struct MatchState : ActionFeed {
   void OnBeforeNewGame() override { winner = 0; }
   void OnFrame(std::int64_t, FrameActions&) override {}
+  void OnMatchEvents(const MatchEvents& events) override {
+    for (const MatchEvent& e : events) {
+      if (e.kind == MatchEventKind::TopOut && GameMode == kModeVersus) winner = e.player == 0 ? 2 : 1;
+    }
+  }
   int winner = 0;
-  void (*shown)(PlayerState&) = nullptr;  // the hook this one wraps
 };
 
 MatchState& Result() {
   static MatchState state;
   return state;
-}
-
-void NoteLoser(PlayerState& loser) {
-  if (GameMode == kModeVersus) Result().winner = &loser == &Player1 ? 2 : 1;
-  if (Result().shown) Result().shown(loser);
 }
 
 }  // namespace
@@ -33,10 +31,6 @@ int MatchWinner() { return Result().winner; }
 
 void InstallMatchResult() {
   Result().winner = 0;
-  if (GameRuleHooks.gameOver != NoteLoser) {
-    Result().shown = GameRuleHooks.gameOver;
-    GameRuleHooks.gameOver = NoteLoser;
-  }
   AddActionFeed(&Result(), kFeedObserver);
 }
 

@@ -30,7 +30,6 @@
 namespace plodix {
 
 void InstallLayerHooks() {
-  InstallRuleHooks();
   InstallMatchResult();
   AddActionFeed(&TheComputerPlayers(), kFeedSource);
   GameScreenHooks.exitProgram = ExitProgram;

@@ -26,8 +26,8 @@ struct StateContext {
 };
 inline StateContext AllState() { return {TheMedia, TheGame, TheEffects, TheScreens}; }
 
-// Installs the hooks the lower layers call: the rules' hooks into the effects
-// and on-screen texts (InstallRuleHooks), and "Exit" of the screens into
+// Installs the hooks and feeds the lower layers call: the match result and
+// computer players as action feeds, and "Exit" of the screens into
 // ExitProgram. StartUp calls it; so does ResetAllState.
 void InstallLayerHooks();
 

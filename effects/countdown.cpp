@@ -1,6 +1,6 @@
 // The start countdown: "READY ?" stretches to double width, then "GO !" snaps
-// back with a wobble while fading out; GO sets the game running and starts
-// the music.
+// back with a wobble while fading out. The rules' countdown sets the game
+// running; its event starts "GO !" and the music.
 #include "effects/effects.h"
 #include "font/bitmap_font.h"
 #include "game/player.h"
@@ -31,19 +31,18 @@ void DrawGo(Effect* effect) {
   DrawText(ShadowFont, 640 - w / 2, 200, kGo, sc, static_cast<int>(al), RGB(33, 255, 36), 0, 1.0f);
 }
 
-void StartGo(Effect*) {
-  Effect* effect = AppendEffect(kEffectGo, DrawGo, nullptr, nullptr);
-  effect->mainTween = StartTween("easeOutElastic", 2, -1, 1000, effect);
-  effect->secondTween = StartTween("easeInExpo", 255, -254, 1000, nullptr);
-  GameState = kStatePlaying;
-  StartMusic();
-}
-
 }  // namespace
 
 void StartCountdownEffect() {
-  Effect* effect = AppendEffect(kEffectReady, DrawReady, nullptr, StartGo);
-  effect->mainTween = StartTween("easeInQuart", 1, 1, 1000, effect);
+  Effect* effect = AppendEffect(kEffectReady, DrawReady, nullptr, nullptr);
+  effect->mainTween = StartTween("easeInQuart", 1, 1, kCountdownMs, effect);
+}
+
+void StartGoEffect() {
+  Effect* effect = AppendEffect(kEffectGo, DrawGo, nullptr, nullptr);
+  effect->mainTween = StartTween("easeOutElastic", 2, -1, 1000, effect);
+  effect->secondTween = StartTween("easeInExpo", 255, -254, 1000, nullptr);
+  StartMusic();
 }
 
 }  // namespace plodix

@@ -3,12 +3,12 @@
 // of the columns, the garbage jolt, the fall of a lost well and the start
 // countdown). Every effect lives in EffectList; once per frame the game draws
 // them all and then reaps those whose main tween has ended, running their
-// finish procedures, which hand control back to the game or chain the next
-// effect.
+// finish procedures, which chain the next effect or put cells back at rest.
+// No effect changes the game: the rules' own timers decide when rows
+// collapse, play starts and the game-over menu opens.
 // Uses: tween (each effect's tweens), font (banner texts), game (the player
-// records an effect works on; the line-clear finish calls the collapse, the
-// countdown and the fall of a lost well set GameState), media (sprites,
-// fonts, sounds), scene, platform (random, audio).
+// records an effect shows), media (sprites, fonts, sounds), scene, platform
+// (random, audio).
 #pragma once
 
 #include <cstdint>
@@ -109,22 +109,28 @@ void ClearEffects();
 // from 1 again.
 void ResetEffects();
 
-// Line-clear bars over the player's clearedRows; the finish collapses them.
+// Line-clear bars over the player's clearedRows.
 void StartLineClearEffect(PlayerState* player);
 // The rainbow banner of a four-row clear.
 void StartKvadexBannerEffect(PlayerState* player);
 // The shot that flies from x by dx towards the top of the screen.
 void StartAttackShotEffect(PlayerState* player, int x, int dx);
-// Sparks and trail of a hard drop, plus the squash of the columns below.
+// Sparks and trail of a hard drop, plus the squash of the columns below:
+// the piece's columns firstColumn..lastColumn, landed at landingRow (the
+// first form reads them from the falling piece).
 void StartHardDropEffect(PlayerState* player);
-// The columns minX..maxX (piece offsets) sink; the rebound follows.
-void StartLandingSquashEffect(PlayerState* player, int minX, int maxX);
+void StartHardDropEffect(PlayerState* player, int firstColumn, int lastColumn, int landingRow);
+// The well's columns firstColumn..lastColumn sink; the rebound follows.
+void StartLandingSquashEffect(PlayerState* player, int firstColumn, int lastColumn);
 // The whole well jumps when garbage rises.
 void StartGarbageJoltEffect(PlayerState* player);
-// A lost well falls off the screen; then the game-over menu opens.
+// A lost well falls off the screen (the game-over menu opens when the
+// rules' fall ends).
 void StartDeathEffect(PlayerState* player);
-// "READY ?" then "GO !", which sets the game running and starts the music.
+// "READY ?" while the rules count down.
 void StartCountdownEffect();
+// "GO !" once play runs, and the music.
+void StartGoEffect();
 
 // The same starters for callers holding a reference.
 inline void StartLineClearEffect(PlayerState& p) { StartLineClearEffect(&p); }

@@ -1,4 +1,4 @@
-// The game's on-screen texts and the wiring of the rules' hooks.
+// The game's on-screen texts and what a step's events show.
 #include "effects/hud.h"
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
-#include "game/rule_hooks.h"
 #include "media/media.h"
 
 namespace plodix {
@@ -63,13 +62,91 @@ void UpdateScoreText(PlayerState& player) {
   }
 }
 
-void InstallRuleHooks() {
-  GameRuleHooks.lineClear = [](PlayerState& p) { StartLineClearEffect(p); };
-  GameRuleHooks.fourRowClear = [](PlayerState& p) { StartKvadexBannerEffect(p); };
-  GameRuleHooks.attackShot = [](PlayerState& p, int x, int dx) { StartAttackShotEffect(p, x, dx); };
-  GameRuleHooks.garbageJolt = [](PlayerState& p) { StartGarbageJoltEffect(p); };
-  GameRuleHooks.soloCounters = UpdateSoloCounters;
-  GameRuleHooks.gameOver = ShowGameOverDisplay;
+namespace {
+
+// The four-row banner over the row the piece locked at.
+void StartBannerAt(PlayerState& player, int pieceY) {
+  const std::int8_t now = player.pieceY;
+  player.pieceY = static_cast<std::int8_t>(pieceY);
+  StartKvadexBannerEffect(player);
+  player.pieceY = now;
+}
+
+// An attack shot starts over the player's own well (player 2's from its
+// right edge): one that cancels waiting garbage flies straight up the well,
+// one that sends garbage flies to the other well.
+void StartAttackShot(PlayerState& player, bool sent) {
+  const bool first = &player == &Player1;
+  const int x = static_cast<int>(first ? player.boardX : player.boardX + 200);
+  const int dx = sent ? static_cast<int>(Opponent(player).boardX - player.boardX)
+                      : (first ? 200 : -200);
+  StartAttackShotEffect(player, x, dx);
+}
+
+}  // namespace
+
+void PresentMatchEvents(const MatchEvents& events) {
+  bool scoreChanged[2] = {false, false};
+  for (const MatchEvent& e : events) {
+    PlayerState& player = e.player == 1 ? Player2 : Player1;
+    switch (e.kind) {
+      case MatchEventKind::Move:
+      case MatchEventKind::Fall:
+      case MatchEventKind::SoftDrop:
+        PlaySound(SoundMove);
+        break;
+      case MatchEventKind::LandingRow:
+        // Once when the piece lies above its landing row: one copy per row
+        // of the fall, all started together, would only add up to a
+        // louder, clipped sound.
+        if (e.a > 0) PlaySound(SoundMove);
+        break;
+      case MatchEventKind::HardDrop:
+        StartHardDropEffect(&player, e.a, e.b, e.c);
+        scoreChanged[e.player & 1] = true;
+        break;
+      case MatchEventKind::Lock:
+        PlaySound(SoundStick);
+        scoreChanged[e.player & 1] = true;
+        break;
+      case MatchEventKind::RowsCleared:
+        StartLineClearEffect(player);
+        break;
+      case MatchEventKind::FourRows:
+        StartBannerAt(player, e.a);
+        break;
+      case MatchEventKind::AttackShot:
+        StartAttackShot(player, e.a == 1);
+        break;
+      case MatchEventKind::GarbageRisen:
+        StartGarbageJoltEffect(player);
+        break;
+      case MatchEventKind::SoloCounters:
+        UpdateSoloCounters(player, e.a == 1);
+        break;
+      case MatchEventKind::TopOut:
+        ShowGameOverDisplay(player);
+        break;
+      case MatchEventKind::CountdownGo:
+        StartGoEffect();
+        break;
+      case MatchEventKind::Paused:
+        PauseEffects();
+        SelectMenuEntry(0, false);
+        break;
+      case MatchEventKind::Resumed:
+        ResumeEffects();
+        break;
+      case MatchEventKind::MenuMoved:
+        SelectMenuEntry(e.a, true);
+        break;
+      default:
+        break;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (scoreChanged[i]) UpdateScoreText(i == 1 ? Player2 : Player1);
+  }
 }
 
 }  // namespace plodix

@@ -1,13 +1,15 @@
 // The game's on-screen texts: each player's score, the solo line and level
-// counters and the game-over display; and the wiring of the rules' hooks to
-// the effects and these texts.
-// Uses: game (PlayerState, the rule hooks), effects, font (text objects),
-// media (fonts and prepared texts), effects/menu_list.h (the selection).
+// counters and the game-over display; and what a step's events show: the
+// effects, sounds and these texts.
+// Uses: game (PlayerState, the match's events), effects, font (text
+// objects), media (fonts, prepared texts, sounds), effects/menu_list.h (the
+// selection).
 #pragma once
 
 #include <functional>
 
 #include "effects/effects.h"
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -34,8 +36,11 @@ void UpdateSoloCounters(PlayerState& player, bool levelUp);
 // well falling away.
 void ShowGameOverDisplay(PlayerState& loser);
 
-// Installs the rules' hooks (game/rule_hooks.h): clears, banners, attack
-// shots, the garbage jolt, the solo counters and the game-over display.
-void InstallRuleHooks();
+// Shows what a step of the live match did, reading the match after it: the
+// moves' and locks' sounds, the clear bars, banners, attack shots, sparks,
+// the garbage jolt, the countdown's "GO !", the solo counters, the score
+// texts, the game-over display and the menus' selection; a pause stops the
+// effects where they stand and going on resumes them.
+void PresentMatchEvents(const MatchEvents& events);
 
 }  // namespace plodix

@@ -122,24 +122,27 @@ void DrawDeath(Effect* effect) {
   PlayerOf(effect).boardY = RoundHalfEven(TweenValue(effect->mainTween));
 }
 
-void FinishDeath(Effect*) { GameState = kStateGameOver; }
-
 }  // namespace
 
 void StartHardDropEffect(PlayerState* player) {
   if (player == nullptr) return;
-  Effect* effect = AppendEffect(kEffectHardDrop, DrawHardDrop, player, nullptr);
-  effect->mainTween = StartTween("easeOutSine", 255, -254, 800, effect);
-  effect->secondTween = StartTween("easeInQuad", 255, -254, 800, HoldOwner);
   int minX = 0;
   int maxX = 0;
   for (int i = 0; i < 4; ++i) {
     minX = std::min(minX, static_cast<int>(player->cells.x[i]));
     maxX = std::max(maxX, static_cast<int>(player->cells.x[i]));
   }
-  const int k = maxX - minX;
-  const std::int64_t left = player->boardX + (player->pieceX + minX) * kCell;
-  const std::int64_t top = player->boardY + (player->landingRow - 4) * kCell;
+  StartHardDropEffect(player, player->pieceX + minX, player->pieceX + maxX, player->landingRow);
+}
+
+void StartHardDropEffect(PlayerState* player, int firstColumn, int lastColumn, int landingRow) {
+  if (player == nullptr) return;
+  Effect* effect = AppendEffect(kEffectHardDrop, DrawHardDrop, player, nullptr);
+  effect->mainTween = StartTween("easeOutSine", 255, -254, 800, effect);
+  effect->secondTween = StartTween("easeInQuad", 255, -254, 800, HoldOwner);
+  const int k = lastColumn - firstColumn;
+  const std::int64_t left = player->boardX + firstColumn * kCell;
+  const std::int64_t top = player->boardY + (landingRow - 4) * kCell;
   const int count = (k + 1) * 3;
   effect->items.reserve(count + 2);
   for (int j = 0; j <= count; ++j) {
@@ -154,17 +157,17 @@ void StartHardDropEffect(PlayerState* player) {
   trail.y = static_cast<float>(top);
   trail.value = k;
   effect->items.push_back(trail);
-  StartLandingSquashEffect(player, minX, maxX);
+  StartLandingSquashEffect(player, firstColumn, lastColumn);
   PlaySound(SoundFall);
 }
 
-void StartLandingSquashEffect(PlayerState* player, int minX, int maxX) {
+void StartLandingSquashEffect(PlayerState* player, int firstColumn, int lastColumn) {
   if (player == nullptr) return;
   Effect* effect = AppendEffect(kEffectSquash, DrawColumns, player, StartRebound);
   effect->mainTween = StartTween("easeOutCubic", 0, 20, 100, effect);
   EffectItem item;
-  item.x = static_cast<float>(player->pieceX + minX);
-  item.y = static_cast<float>(player->pieceX + maxX);
+  item.x = static_cast<float>(firstColumn);
+  item.y = static_cast<float>(lastColumn);
   effect->items.push_back(item);
 }
 
@@ -179,9 +182,9 @@ void StartGarbageJoltEffect(PlayerState* player) {
 
 void StartDeathEffect(PlayerState* player) {
   if (player == nullptr) return;
-  Effect* effect = AppendEffect(kEffectDeath, DrawDeath, player, FinishDeath);
+  Effect* effect = AppendEffect(kEffectDeath, DrawDeath, player, nullptr);
   effect->mainTween =
-      StartTween("easeInBack", static_cast<float>(player->boardY), 800, 1500, effect);
+      StartTween("easeInBack", static_cast<float>(player->boardY), 800, kFallAwayMs, effect);
   StopMusic();
   if (GameMode == kModeVersus) PlaySound(SoundDeath);
 }

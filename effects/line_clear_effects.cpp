@@ -1,11 +1,10 @@
-// Effects of a clearing lock: the bars over the cleared rows (whose end
-// collapses the well), the rainbow banner of a four-row clear and the attack
+// Effects of a clearing lock: the bars over the cleared rows (as long as the
+// rules wait before the rows collapse), the rainbow banner of a four-row clear and the attack
 // shot of a versus clear.
 #include <cstdint>
 
 #include "effects/effects.h"
 #include "font/text_object.h"
-#include "game/lock.h"
 #include "game/player.h"
 #include "platform/services.h"
 #include "media/media.h"
@@ -36,10 +35,6 @@ void DrawLineClear(Effect* effect) {
   }
 }
 
-void FinishLineClear(Effect* effect) {
-  CollapseClearedRows(*static_cast<PlayerState*>(effect->arg));
-}
-
 void DrawBanner(Effect* effect) {
   TweenValue(effect->mainTween);  // only lets the tween end the effect
   for (const EffectItem& item : effect->items) {
@@ -65,9 +60,9 @@ void DrawAttackShot(Effect* effect) {
 
 void StartLineClearEffect(PlayerState* player) {
   if (player == nullptr) return;
-  Effect* effect = AppendEffect(kEffectLineClear, DrawLineClear, player, FinishLineClear);
-  effect->mainTween = StartTween("easeInQuint", 0, kCell, 600, effect);
-  effect->secondTween = StartTween("easeInExpo", 0, kWellWidth, 600, nullptr);
+  Effect* effect = AppendEffect(kEffectLineClear, DrawLineClear, player, nullptr);
+  effect->mainTween = StartTween("easeInQuint", 0, kCell, kClearWaitMs, effect);
+  effect->secondTween = StartTween("easeInExpo", 0, kWellWidth, kClearWaitMs, nullptr);
   // One bar per run of adjacent rows; clearedRows runs bottom row first.
   const RowList& rows = player->clearedRows;
   std::size_t i = 0;

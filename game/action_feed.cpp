@@ -66,6 +66,11 @@ void RunActionFeeds(std::int64_t nowMs, FrameActions& actions) {
   for (int i = 0; i < list.count; ++i) list.slots[i].feed->OnFrame(nowMs, actions);
 }
 
+void RunActionFeedsEvents(const MatchEvents& events) {
+  const FeedList& list = Feeds();
+  for (int i = 0; i < list.count; ++i) list.slots[i].feed->OnMatchEvents(events);
+}
+
 void RunActionFeedsLeaveGame() {
   FeedList& list = Feeds();
   if (!list.inGame) return;

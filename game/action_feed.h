@@ -4,12 +4,13 @@
 // player, a replay being played back, the other machine of an online game)
 // or only note them (a replay being recorded). Feeds are owned by the layers
 // above; this list only points at them.
-// Uses: input/actions.h (ActionRecord).
+// Uses: input/actions.h (ActionRecord), game/match_events.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "game/match_events.h"
 #include "input/actions.h"
 
 namespace plodix {
@@ -38,6 +39,8 @@ class ActionFeed {
   // One frame of the game screen, before any player acts: nowMs is the
   // clock's reading for this frame.
   virtual void OnFrame(std::int64_t nowMs, FrameActions& actions) = 0;
+  // What the frame's step did (after it, before the frame is drawn).
+  virtual void OnMatchEvents(const MatchEvents&) {}
   // The game screen is being left ("Main menu", "Exit" or the window
   // closing), after the frame's last action.
   virtual void OnLeaveGame() {}
@@ -60,6 +63,7 @@ void ClearActionFeeds();
 void RunActionFeedsBeforeNewGame();
 void RunActionFeedsNewGame();
 void RunActionFeeds(std::int64_t nowMs, FrameActions& actions);
+void RunActionFeedsEvents(const MatchEvents& events);
 // Leaving runs once per game, however many ways the leaving is reported
 // (the menu entry, then the program's shutdown).
 void RunActionFeedsLeaveGame();

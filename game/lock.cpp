@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "game/movement.h"
-#include "game/records.h"
-#include "game/rule_hooks.h"
 #include "game/versus.h"
-#include "media/media.h"
 
 namespace plodix {
 
@@ -24,17 +21,17 @@ bool PieceOverlapsSettled(const PlayerState& player) {
 
 }  // namespace
 
-RuleHooks GameRuleHooks;
-
-void ShowGameOver(PlayerState& loser) {
+void ShowGameOver(PlayerState& loser, const RuleFrame& frame) {
   GameOverMenuIndex = 0;
   GameState = kStateFrozen;
-  RecordGameEnd(loser);
-  if (GameRuleHooks.gameOver) GameRuleHooks.gameOver(loser);
+  TheMatch.fallAwayFrom = frame.now;
+  const int index = PlayerIndex(loser);
+  frame.Add(MatchEventKind::TopOut, index);
+  if (GameMode == kModeVersus) frame.Add(MatchEventKind::Winner, 1 - index);
 }
 
-bool LockPiece(PlayerState& player) {
-  PlaySound(SoundStick);
+bool LockPiece(PlayerState& player, const RuleFrame& frame) {
+  frame.Add(MatchEventKind::Lock, PlayerIndex(player), player.pieceY);
   ++player.piecesLocked;
   for (int i = 0; i < 4; ++i) {
     const int c = player.pieceX + player.cells.x[i];
@@ -43,7 +40,7 @@ bool LockPiece(PlayerState& player) {
     if (c < 0 || c >= kWellColumns || r < 0 || r >= kGridRows) continue;
     player.board[c][r].code = PieceCell(player.pieceId);
     if ((c == kTopOutColumnA || c == kTopOutColumnB) && r == kTopOutRow) {
-      ShowGameOver(player);
+      ShowGameOver(player, frame);
       return false;
     }
   }
@@ -61,7 +58,8 @@ bool RowEmpty(const PlayerState& player, int row) {
 
 }  // namespace
 
-void ClearLines(PlayerState& player) {
+void ClearLines(PlayerState& player, const RuleFrame& frame) {
+  const int index = PlayerIndex(player);
   // Gravity goes on during the clear animation, so a piece can lock before
   // the rows of the previous clear have collapsed. Those rows, as long as
   // they are still empty, stay listed so that one collapse closes them all.
@@ -94,7 +92,7 @@ void ClearLines(PlayerState& player) {
     player.lines += n;
     ++player.clearCounts[n];
     player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
-    if (n == 4 && GameRuleHooks.fourRowClear) GameRuleHooks.fourRowClear(player);
+    if (n == 4) frame.Add(MatchEventKind::FourRows, index, player.pieceY);
     if (GameMode == kModeSolo) {
       // The level counter stops at its largest value instead of wrapping.
       const bool levelUp = player.lines / kLinesPerLevel > player.level && player.level < 255;
@@ -102,23 +100,32 @@ void ClearLines(PlayerState& player) {
         ++player.level;
         FallInterval1 -= kLevelSpeedUp;
       }
-      if (GameRuleHooks.soloCounters) GameRuleHooks.soloCounters(player, levelUp);
+      frame.Add(MatchEventKind::SoloCounters, index, levelUp ? 1 : 0);
     } else {
-      AttackStep(player, n);
+      AttackStep(player, n, frame);
     }
     std::sort(player.clearedRows.begin(), player.clearedRows.end(),
               [](std::uint8_t a, std::uint8_t b) { return a > b; });
-    if (GameRuleHooks.lineClear) GameRuleHooks.lineClear(player);
+    frame.Add(MatchEventKind::RowsCleared, index, n);
+    // The rows collapse once this wait runs out; a well keeps a few waits at
+    // once (a fast piece can lock again before the last rows closed), and
+    // with no slot free the waits already running close these rows too.
+    for (std::int64_t& from : TheMatch.collapseFrom[index]) {
+      if (from < 0) {
+        from = frame.now;
+        break;
+      }
+    }
     player.clearing = 1;
   } else {
     std::sort(player.clearedRows.begin(), player.clearedRows.end(),
               [](std::uint8_t a, std::uint8_t b) { return a > b; });
-    if (player.garbageIn != 0) RaiseGarbage(player);
+    if (player.garbageIn != 0) RaiseGarbage(player, frame);
     player.comboBonus = 0;
   }
 }
 
-void CollapseClearedRows(PlayerState& player) {
+void CollapseClearedRows(PlayerState& player, const RuleFrame& frame) {
   // clearedRows is bottom first; each run of adjacent rows moves everything
   // above it down by its length, runs below having already moved it. Only a
   // pending collapse moves rows, and only rows still empty close: a second
@@ -157,7 +164,8 @@ void CollapseClearedRows(PlayerState& player) {
   for (int lifts = 0; lifts < kGridRows + 4 && PieceOverlapsSettled(player); ++lifts) {
     --player.pieceY;
   }
-  UpdateLandingRow(player);
+  frame.Add(MatchEventKind::RowsCollapsed, PlayerIndex(player));
+  UpdateLandingRow(player, frame);
 }
 
 void NoteFall(PlayerState& player, std::int64_t now) {

@@ -1,33 +1,34 @@
 // Locking a piece into the well, clearing full rows, scoring, levels, the
-// collapse after the clear animation and the end of a lost game. What a lock
-// shows on screen goes through the hooks of game/rule_hooks.h.
-// Uses: game/player.h, game/movement.h, game/versus.h, game/rule_hooks.h,
-// media (the stick sound).
+// collapse once a clear's wait ran out and the end of a lost game. What
+// happened goes out as events (game/match_events.h).
+// Uses: game/player.h, game/match_events.h, game/movement.h, game/versus.h.
 #pragma once
 
 #include <cstdint>
 
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
 
 // Writes the piece into the grid; false when this lock ended the player's
 // game (a cell in column 4 or 5 of row 2).
-bool LockPiece(PlayerState& player);
+bool LockPiece(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 // Empties the rows the locked piece completed, scores, counts lines and
-// levels and starts the clear animation; in versus mode settles attacks and
-// garbage. Call only after LockPiece answered true.
-void ClearLines(PlayerState& player);
+// levels and starts the clear's wait (the rows collapse when it runs out);
+// in versus mode settles attacks and garbage. Call only after LockPiece
+// answered true.
+void ClearLines(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
-// Moves the rows above the emptied rows down (finish of the clear animation).
+// Moves the rows above the emptied rows down (once the clear's wait ran out).
 // A falling piece that the moved cells now overlap is lifted until it is free.
-void CollapseClearedRows(PlayerState& player);
+void CollapseClearedRows(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 // Ends the game lost by this player: the first game-over entry, the game
-// frozen, then the gameOver hook (in versus mode "LOSER" over its well and
-// "WINNER" over the other, the menu selection, the well falling away).
-void ShowGameOver(PlayerState& loser);
+// frozen, the fall of the lost well timed from now, and the TopOut event
+// (with Winner for the other player in versus mode).
+void ShowGameOver(PlayerState& loser, const RuleFrame& frame = RuleFrame{});
 
 // Modern handling's lock delay. A piece that rests on the floor or the stack
 // locks once kLockDelay ms have passed since its wait last restarted. The

@@ -1,6 +1,5 @@
 #include "game/movement.h"
 
-#include "media/media.h"
 
 namespace plodix {
 
@@ -53,20 +52,13 @@ bool MoveFree(const PlayerState& player, int direction) {
 
 }  // namespace
 
-bool CanMove(PlayerState& player, int direction) {
-  if (!MoveFree(player, direction)) return false;
-  PlaySound(SoundMove);
-  return true;
-}
+bool CanMove(PlayerState& player, int direction) { return MoveFree(player, direction); }
 
-void UpdateLandingRow(PlayerState& player) {
-  // The move sound plays when the piece is not resting yet, but once: one
-  // copy per row of the fall, all started together, would only add up to a
-  // louder, clipped sound.
+void UpdateLandingRow(PlayerState& player, const RuleFrame& frame) {
   const std::int8_t remembered = player.pieceY;
   while (MoveFree(player, kMoveDown)) ++player.pieceY;
   player.landingRow = player.pieceY;
-  if (player.pieceY != remembered) PlaySound(SoundMove);
+  frame.Add(MatchEventKind::LandingRow, PlayerIndex(player), player.landingRow - remembered);
   player.pieceY = remembered;
 }
 

@@ -1,9 +1,10 @@
 // Where a falling piece may go: one step left, right or down, a quarter
 // turn, and how far it would fall. The falling piece is not part of the grid,
 // so every test compares the piece's cells with the settled cells.
-// Uses: game/player.h, media (the move sound).
+// Uses: game/player.h, game/match_events.h.
 #pragma once
 
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -13,13 +14,12 @@ constexpr int kMoveRight = 1;
 constexpr int kMoveDown = 2;
 
 // Whether the piece could move one cell in the direction (kMoveLeft,
-// kMoveRight, kMoveDown). Plays SoundMove every time it answers true. Does
-// not move the piece.
+// kMoveRight, kMoveDown). Does not move the piece.
 bool CanMove(PlayerState& player, int direction);
 
-// Sets landingRow to the row the pivot would reach dropping straight down;
-// plays SoundMove once when that is below the piece.
-void UpdateLandingRow(PlayerState& player);
+// Sets landingRow to the row the pivot would reach dropping straight down,
+// and adds a LandingRow event telling how far above it the piece lies.
+void UpdateLandingRow(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 // Whether a quarter turn is allowed (clockwise 1, counter-clockwise 0). The
 // O never turns; I, S and Z flip between two orientations whatever the
@@ -36,7 +36,7 @@ void RotatePiece(int clockwise, PlayerState& player);
 // Modern handling takes such a turn only through TurnWithKicks.
 bool TurnStaysInGrid(int clockwise, const PlayerState& player);
 
-// CanMove without the sound: whether the piece fits one cell further in the
+// Whether the piece fits one cell further in the
 // direction (also for planning on a copy).
 bool MoveFits(const PlayerState& player, int direction);
 

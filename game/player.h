@@ -186,6 +186,12 @@ struct PlayerState : PlayerKeys {
 
 // --- The game's state -------------------------------------------------------------
 
+// Durations of the rules' timers, ms.
+constexpr int kClearWaitMs = 600;    // emptied rows collapse after the clear bars
+constexpr int kCountdownMs = 1000;   // "READY ?" before play runs
+constexpr int kFallAwayMs = 1500;    // a lost well falls before the game-over menu
+constexpr int kMaxClearWaits = 4;    // clear waits a well keeps at once
+
 // One match: the fields a frame of play reads or writes, as one plain value
 // without pointers (a settled cell holds its code, the falling piece its id;
 // drawing looks the pictures up). Copied with =, compared with ==, so a
@@ -201,6 +207,16 @@ struct Match {
   std::int64_t lastFall2 = 0;
   int handling = 0;  // 0 as designed, 1 modern; taken from the settings at each new game
   std::int64_t frame = 0;  // frames of this game stepped so far; a paused frame is no step
+  // The menus' cursors: they decide what a turn key does while one is shown.
+  int pauseMenuIndex = 0;     // 0..3
+  int gameOverMenuIndex = 0;  // 0..2
+  // The rules' timers, as game-clock times they began (-1: not running). The
+  // countdown sets play running, a clear's wait collapses the emptied rows
+  // (a well may have a few waits at once), the fall of a lost well opens
+  // the game-over menu; each runs out once more than its duration passed.
+  std::int64_t countdownFrom = -1;
+  std::int64_t fallAwayFrom = -1;
+  std::int64_t collapseFrom[2][kMaxClearWaits] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
   RuleRandom random;       // what the bags and garbage holes are drawn from
   bool operator==(const Match&) const = default;
 };
@@ -216,8 +232,6 @@ struct GameData {
   // id. Filled by InitGameData; play never reads them.
   PieceShape pieceShapes[kPieceCount] = {};
   Match match;
-  int pauseMenuIndex = 0;     // 0..3
-  int gameOverMenuIndex = 0;  // 0..2
   std::uint8_t bobCounter = 0;
   std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
   std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
@@ -236,8 +250,8 @@ inline std::int64_t& FallInterval1 = TheMatch.fallInterval1;
 inline std::int64_t& FallInterval2 = TheMatch.fallInterval2;
 inline std::int64_t& LastFall1 = TheMatch.lastFall1;
 inline std::int64_t& LastFall2 = TheMatch.lastFall2;
-inline int& PauseMenuIndex = TheGame.pauseMenuIndex;
-inline int& GameOverMenuIndex = TheGame.gameOverMenuIndex;
+inline int& PauseMenuIndex = TheMatch.pauseMenuIndex;
+inline int& GameOverMenuIndex = TheMatch.gameOverMenuIndex;
 inline std::uint8_t& BobCounter = TheGame.bobCounter;
 inline int& Handling = TheMatch.handling;
 inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;

@@ -3,10 +3,6 @@
 #include <array>
 
 #include "game/movement.h"
-#include "input/settings.h"
-#include "media/media.h"
-#include "platform/platform.h"
-#include "platform/services.h"
 
 namespace plodix {
 
@@ -27,7 +23,7 @@ void AppendBag(PlayerState& player) {
   for (std::uint8_t id : bag) player.queue.push_back(id);
 }
 
-void SpawnNextPiece(PlayerState& player) {
+void SpawnNextPiece(PlayerState& player, const RuleFrame& frame) {
   // An empty queue (never after a new game) gets a bag rather than reading
   // past its end.
   if (player.queue.empty()) AppendBag(player);
@@ -39,16 +35,16 @@ void SpawnNextPiece(PlayerState& player) {
   TakePiece(player, id);
   player.pieceX = kSpawnX;
   player.pieceY = kSpawnY;
-  UpdateLandingRow(player);
+  UpdateLandingRow(player, frame);
   player.holdUsed = 0;
   player.lockResets = 0;
-  player.lockTimerAt = NowMs();
+  player.lockTimerAt = frame.now;
   if (player.shiftState == 1) {
     if (Handling == 1) {
       // Modern handling: the key still held moves the new piece once the
       // repeat delay has passed, as after a fresh press.
       player.repeatAt =
-          static_cast<double>(player.lockTimerAt + Prefs.repeatDelay - Prefs.repeatInterval);
+          static_cast<double>(player.lockTimerAt + frame.repeatDelay - frame.repeatInterval);
     } else {
       player.shiftState = 2;
     }
@@ -79,7 +75,7 @@ namespace {
 // Modern handling: one hold per piece, and the piece brought in enters at
 // the spawn position (refused, changing nothing, when it would lie on
 // settled cells there).
-bool HoldPieceModern(PlayerState& player) {
+bool HoldPieceModern(PlayerState& player, const RuleFrame& frame) {
   if (player.holdUsed) return false;
   int incoming = player.holdId;
   if (incoming < 0) incoming = player.queue.empty() ? -1 : player.queue.front();
@@ -87,7 +83,7 @@ bool HoldPieceModern(PlayerState& player) {
   if (!FitsAt(player.board, kSpawnX, kSpawnY, kSpawnShapes[incoming])) return false;
   if (player.holdId < 0) {
     player.holdId = static_cast<std::int8_t>(player.pieceId);
-    SpawnNextPiece(player);
+    SpawnNextPiece(player, frame);
   } else {
     const int held = player.holdId;
     player.holdId = static_cast<std::int8_t>(player.pieceId);
@@ -95,8 +91,8 @@ bool HoldPieceModern(PlayerState& player) {
     player.pieceX = kSpawnX;
     player.pieceY = kSpawnY;
     player.lockResets = 0;
-    player.lockTimerAt = NowMs();
-    UpdateLandingRow(player);
+    player.lockTimerAt = frame.now;
+    UpdateLandingRow(player, frame);
   }
   player.holdUsed = 1;
   return true;
@@ -104,8 +100,8 @@ bool HoldPieceModern(PlayerState& player) {
 
 }  // namespace
 
-bool HoldPiece(PlayerState& player) {
-  if (Handling == 1) return HoldPieceModern(player);
+bool HoldPiece(PlayerState& player, const RuleFrame& frame) {
+  if (Handling == 1) return HoldPieceModern(player, frame);
   // The brought-in piece is tried first: one that would lie on settled cells
   // or below the floor is refused and nothing changes, not even the queue.
   int incoming = player.holdId;
@@ -120,7 +116,7 @@ bool HoldPiece(PlayerState& player) {
     const std::int8_t x = player.pieceX;
     const std::int8_t y = player.pieceY;
     player.holdId = static_cast<std::int8_t>(player.pieceId);
-    SpawnNextPiece(player);
+    SpawnNextPiece(player, frame);
     player.pieceX = x;
     player.pieceY = y;
   } else {
@@ -129,7 +125,7 @@ bool HoldPiece(PlayerState& player) {
     TakePiece(player, held);
   }
   player.pieceX = static_cast<std::int8_t>(PulledInsideWalls(player.pieceX, player.cells));
-  UpdateLandingRow(player);
+  UpdateLandingRow(player, frame);
   return true;
 }
 

@@ -1,10 +1,10 @@
 // Each player's piece queue, filled with shuffled bags of all seven pieces,
 // the spawn of the next piece and the hold box.
-// Uses: game/player.h (the match's own random state), game/movement.h,
-// media (the cell sprites), platform (clock), input/settings.h (the repeat
-// delay).
+// Uses: game/player.h (the match's own random state), game/match_events.h,
+// game/movement.h.
 #pragma once
 
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -16,7 +16,7 @@ void AppendBag(PlayerState& player);
 // spawn position; tops the queue up with a bag when 7 ids remain. A sideways
 // key still held from the last piece waits until it is let go, or with
 // modern handling moves the new piece after the repeat delay.
-void SpawnNextPiece(PlayerState& player);
+void SpawnNextPiece(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 // Puts the falling piece into the hold box and brings in the held piece, or
 // the next queue piece when the box is empty, at the same pivot. A hold that
@@ -24,7 +24,7 @@ void SpawnNextPiece(PlayerState& player);
 // refused: nothing changes. Answers whether the hold took place.
 // With modern handling (Handling 1) a piece may be held once, until the next
 // spawn, and the piece brought in enters at the spawn position instead.
-bool HoldPiece(PlayerState& player);
+bool HoldPiece(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 // The pivot column after moving it at most one column so that a piece of
 // this shape lies inside the side walls (what a hold does with the piece it

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "game/lock.h"
-#include "game/rule_hooks.h"
-#include "media/media.h"
 
 namespace plodix {
 
@@ -14,15 +12,13 @@ std::int64_t AttackValue(int rows, float comboBonus) {
       std::floor(static_cast<double>(rows) * (1.0 + static_cast<double>(comboBonus))));
 }
 
-void AttackStep(PlayerState& player, int rows) {
+void AttackStep(PlayerState& player, int rows, const RuleFrame& frame) {
   PlayerState& opponent = Opponent(player);
-  const bool first = &player == &Player1;
+  const int index = PlayerIndex(player);
   const std::int64_t a = AttackValue(rows, player.comboBonus);
-  // Shots start over the player's own well (player 2's from its right edge).
-  const int shotX = static_cast<int>(first ? player.boardX : player.boardX + 200);
   if (player.garbageIn != 0) {
     player.garbageIn -= a;
-    if (GameRuleHooks.attackShot) GameRuleHooks.attackShot(player, shotX, first ? 200 : -200);
+    frame.Add(MatchEventKind::AttackShot, index, 0);
     if (player.garbageIn < 0) {
       player.attackOut += -player.garbageIn;
       player.garbageIn = 0;
@@ -33,14 +29,12 @@ void AttackStep(PlayerState& player, int rows) {
   if (player.attackOut != 0) {
     opponent.garbageIn += player.attackOut;
     player.attackOut = 0;
-    if (GameRuleHooks.attackShot) {
-      GameRuleHooks.attackShot(player, shotX, static_cast<int>(opponent.boardX - player.boardX));
-    }
+    frame.Add(MatchEventKind::AttackShot, index, 1);
   }
   player.comboBonus += kComboStep;
 }
 
-void RaiseGarbage(PlayerState& player) {
+void RaiseGarbage(PlayerState& player, const RuleFrame& frame) {
   const int k =
       static_cast<int>(player.garbageIn < kMaxGarbageRise ? player.garbageIn : kMaxGarbageRise);
   if (k <= 0) return;
@@ -67,9 +61,9 @@ void RaiseGarbage(PlayerState& player) {
                rows.end());
     for (auto& r : rows) r = static_cast<std::uint8_t>(r - k);
   }
-  if (GameRuleHooks.garbageJolt) GameRuleHooks.garbageJolt(player);
+  frame.Add(MatchEventKind::GarbageRisen, PlayerIndex(player), k);
   player.garbageIn -= k;
-  if (pushedOut) ShowGameOver(player);
+  if (pushedOut) ShowGameOver(player, frame);
 }
 
 }  // namespace plodix

@@ -1,10 +1,11 @@
 // Versus attacks: each clear cancels garbage waiting against the clearing
 // player and sends the rest to the opponent; waiting garbage rises when its
 // owner locks a piece that clears nothing.
-// Uses: game/player.h, game/lock.h (a well pushed out ends the game), game/rule_hooks.h,
-// media (the garbage sprite); the holes come from the match's own random state.
+// Uses: game/player.h (the match's own random state), game/match_events.h,
+// game/lock.h (a well pushed out ends the game).
 #pragma once
 
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -15,10 +16,10 @@ std::int64_t AttackValue(int rows, float comboBonus);
 
 // The attack step of a clearing lock of rows rows (rows >= 1) in versus mode:
 // cancels waiting garbage, sends the rest to the opponent, raises comboBonus.
-void AttackStep(PlayerState& player, int rows);
+void AttackStep(PlayerState& player, int rows, const RuleFrame& frame = RuleFrame{});
 
 // Raises up to four waiting garbage rows into the player's well; pushing
 // blocks out of the top visible rows ends the player's game.
-void RaiseGarbage(PlayerState& player);
+void RaiseGarbage(PlayerState& player, const RuleFrame& frame = RuleFrame{});
 
 }  // namespace plodix

@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "game/queue.h"
 #include "game/records.h"
+#include "game/step.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "media/media.h"
@@ -30,9 +31,6 @@ ScreenHooks GameScreenHooks;
 ScreensState TheScreens;
 
 namespace {
-
-constexpr int kPauseResume = 0, kPauseRestart = 1, kPauseMainMenu = 2, kPauseExit = 3;
-constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
 
 // Set when "Exit" was chosen in this frame: the frame ends at once.
 bool& exitChosen = TheScreens.exitChosen;
@@ -64,7 +62,7 @@ void ClearGrid(PlayerState& player) {
   }
 }
 
-void ResetForGame(PlayerState& player) {
+void ResetForGame(PlayerState& player, std::int64_t now) {
   player.score = 0;
   player.level = 0;
   player.attackOut = 0;
@@ -76,7 +74,7 @@ void ResetForGame(PlayerState& player) {
   player.piecesLocked = 0;
   for (std::int64_t& count : player.clearCounts) count = 0;
   player.playedMs = 0;
-  player.lastFrameMs = NowMs();
+  player.lastFrameMs = now;
   player.shiftDirection = -1;
 }
 
@@ -96,178 +94,51 @@ TextObject* NewCounterText(int x, int y) {
   return text;
 }
 
-std::int64_t& LastFallOf(PlayerState& player) {
-  return &player == &Player2 ? LastFall2 : LastFall1;
-}
+bool& gamePaused = TheScreens.paused;
+std::int64_t& gameClockOffset = TheScreens.gameClockOffset;
 
-// One gravity step of a well when its timer has run out.
-void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval) {
-  const std::int64_t now = NowMs();
-  if (Handling == 1) {
-    // Modern handling: a resting piece locks when its lock delay is over,
-    // whatever the fall period; gravity only makes it fall.
-    if (!MoveFits(player, kMoveDown)) {
-      if (LockDelayOver(player, now)) {
-        if (LockPiece(player)) {
-          ClearLines(player);
-          SpawnNextPiece(player);
-          UpdateScoreText(player);
-        }
-        lastFall = now;
-      }
-      return;
-    }
-    if (now - lastFall < interval) return;
-    if (CanMove(player, kMoveDown)) ++player.pieceY;
-    NoteFall(player, now);
-    lastFall = now;
-    return;
-  }
-  if (now - lastFall < interval) return;
-  if (CanMove(player, kMoveDown)) {
-    ++player.pieceY;
-  } else if (LockPiece(player)) {
-    ClearLines(player);
-    SpawnNextPiece(player);
-    UpdateScoreText(player);
-  }
-  lastFall = now;
-}
+// The game clock: 0 when the game began, then the time played, standing
+// still while the game is paused. The match only ever sees this clock, so
+// neither the moment a game begins nor the length of a pause changes
+// anything in it.
+std::int64_t GameNow() { return (gamePaused ? pausedAt : NowMs()) - gameClockOffset; }
 
-void PauseGame() {
-  PauseEffects();
-  pausedAt = NowMs();
-  PauseMenuIndex = 0;
-  SelectMenuEntry(0, false);
-  GameState = kStatePaused;
-}
-
-// The effects go on from where they stood, and so do the gravity timers: each
-// well's piece gets the rest of the fall period it had when the pause began,
-// a resting piece the rest of its lock delay, and a sideways key held through
-// the pause the rest of its repeat wait.
-void ResumeGame() {
-  ResumeEffects();
-  const std::int64_t paused = NowMs() - pausedAt;
-  if (paused > 0) {
-    LastFall1 += paused;
-    LastFall2 += paused;
-    for (PlayerState* player : {&Player1, &Player2}) {
-      player->lockTimerAt += paused;
-      player->repeatAt += static_cast<double>(paused);
-    }
-  }
-  GameState = kStatePlaying;
-}
-
-// What activating a menu entry asks of the caller.
-enum class MenuOutcome { kStay, kMainMenu, kExit };
-
-MenuOutcome LeaveGame() {
+// "Main menu": the game screen gives way to the main menu.
+void LeaveGame() {
   ConfirmLatch = 1;  // the held button must not also act in the main menu
   GameState = kStatePlaying;
   MainMenuIndex = 0;
   SelectMenuEntry(0, false);
-  return MenuOutcome::kMainMenu;
 }
 
-MenuOutcome ActivatePauseEntry() {
-  switch (PauseMenuIndex) {
-    case kPauseResume:
-      ResumeGame();
-      return MenuOutcome::kStay;
-    case kPauseRestart:
-      NewGame();
-      return MenuOutcome::kStay;
-    case kPauseMainMenu:
-      return LeaveGame();
-    case kPauseExit:
-      return MenuOutcome::kExit;
-    default:
-      return MenuOutcome::kStay;
-  }
-}
-
-MenuOutcome ActivateGameOverEntry() {
-  switch (GameOverMenuIndex) {
-    case kOverRematch:
-      NewGame();
-      return MenuOutcome::kStay;
-    case kOverMainMenu:
-      return LeaveGame();
-    case kOverExit:
-      return MenuOutcome::kExit;
-    default:
-      return MenuOutcome::kStay;
+// What the step's events ask of the screen beyond the effects: the game
+// clock's pause bookkeeping and the records of a game that ended.
+void FollowEvents(const MatchEvents& events) {
+  for (const MatchEvent& e : events) {
+    switch (e.kind) {
+      case MatchEventKind::Paused:
+        gamePaused = true;
+        pausedAt = NowMs();
+        break;
+      case MatchEventKind::Resumed:
+        if (gamePaused) gameClockOffset += NowMs() - pausedAt;
+        gamePaused = false;
+        break;
+      case MatchEventKind::TopOut:
+        RecordGameEnd(e.player == 1 ? Player2 : Player1);
+        break;
+      default:
+        break;
+    }
   }
 }
 
-// Activates the selected entry of the menu shown (if any).
-MenuOutcome ActivateMenu() {
-  if (GameState == kStatePaused) return ActivatePauseEntry();
-  if (GameState == kStateGameOver) return ActivateGameOverEntry();
-  return MenuOutcome::kStay;
-}
-
-// One sideways step with auto-repeat: at once, again RepeatDelay ms after
-// the press, then every RepeatInterval ms (the settings are read at each
-// step, so a change applies at once). Both directions share shiftState and
-// repeatAt (the first repeat is due one interval after it).
-void Shift(PlayerState& player, int direction) {
-  const std::int64_t now = NowMs();
-  if (player.shiftState == 2) return;
-  if (player.shiftState == 1) {
-    if (static_cast<double>(now) - player.repeatAt < Prefs.repeatInterval) return;
-    player.repeatAt = static_cast<double>(now);
-  } else {
-    player.shiftState = 1;
-    player.repeatAt = static_cast<double>(now + Prefs.repeatDelay - Prefs.repeatInterval);
+// The menu entry the step chose, if any.
+const MatchEvent* ChosenEntry(const MatchEvents& events) {
+  for (const MatchEvent& e : events) {
+    if (e.kind == MatchEventKind::MenuChosen) return &e;
   }
-  const bool resting = Handling == 1 && !MoveFits(player, kMoveDown);
-  if (CanMove(player, direction)) {
-    player.pieceX += direction == kMoveLeft ? -1 : 1;
-    UpdateLandingRow(player);
-    if (Handling == 1) NoteMoveOrTurn(player, now, resting);
-  }
-}
-
-// Modern handling: of the two sideways keys the one pressed last is in use;
-// when it is let go the other one, if held, takes over. A change of key
-// counts as a fresh press (a step at once, the next after the repeat delay)
-// when the player is free to act; a key held across a lock keeps its timing.
-// Answers the direction to step, or -1.
-int ModernShiftDirection(PlayerState& player, bool left, bool right, bool freeToAct) {
-  const bool leftPressed = left && !player.leftHeld;
-  const bool rightPressed = right && !player.rightHeld;
-  player.leftHeld = left;
-  player.rightHeld = right;
-  int direction = player.shiftDirection;
-  if (leftPressed) {
-    direction = kMoveLeft;  // both pressed in one frame: left, as designed
-  } else if (rightPressed) {
-    direction = kMoveRight;
-  }
-  if (direction == -1 || (direction == kMoveLeft && !left) || (direction == kMoveRight && !right)) {
-    direction = left ? kMoveLeft : right ? kMoveRight : -1;
-  }
-  if (freeToAct && (direction != player.shiftDirection || leftPressed || rightPressed)) {
-    player.shiftState = 0;
-  }
-  player.shiftDirection = static_cast<std::int8_t>(direction);
-  return direction;
-}
-
-void HardDrop(PlayerState& player) {
-  player.score += kHardDropPointsPerRow * (player.landingRow - player.pieceY);
-  player.pieceY = player.landingRow;
-  StartHardDropEffect(&player);
-  if (LockPiece(player)) {
-    ClearLines(player);
-    UpdateScoreText(player);
-    SpawnNextPiece(player);
-  } else {
-    UpdateScoreText(player);  // the drop's points count in the game it ended too
-  }
+  return nullptr;
 }
 
 }  // namespace
@@ -291,15 +162,26 @@ void NewGame() {
   AppendBag(Player1);
   AppendBag(Player1);
   FallInterval1 = FallInterval2 = kStartFallInterval;
-  LastFall1 = LastFall2 = NowMs();
+  // A new game starts its game clock at 0.
+  gamePaused = false;
+  pausedAt = 0;
+  gameClockOffset = NowMs();
+  const std::int64_t now = GameNow();
+  const RuleFrame frame{now, Prefs.repeatDelay, Prefs.repeatInterval, nullptr};
+  LastFall1 = LastFall2 = now;
   TheMatch.frame = 0;
+  TheMatch.countdownFrom = now;
+  TheMatch.fallAwayFrom = -1;
+  for (auto& well : TheMatch.collapseFrom) {
+    for (std::int64_t& from : well) from = -1;
+  }
   Handling = Prefs.handling == 1 ? 1 : 0;
   BeginRecordedGame();
   Player1.padIndex = 0;
   Player2.padIndex = 1;
-  ResetForGame(Player1);
-  ResetForGame(Player2);
-  SpawnNextPiece(Player1);
+  ResetForGame(Player1, now);
+  ResetForGame(Player2, now);
+  SpawnNextPiece(Player1, frame);
   if (GameMode == kModeSolo) {
     Player1.boardX = kSoloBoardX;
     Player1.boardY = kBoardY;
@@ -314,7 +196,7 @@ void NewGame() {
     Player2.boardY = kBoardY;
     AppendBag(Player2);
     AppendBag(Player2);
-    SpawnNextPiece(Player2);
+    SpawnNextPiece(Player2, frame);
   }
   CopyKeys(Player1, kP1Up);
   CopyKeys(Player2, kP2Up);
@@ -327,6 +209,8 @@ void NewGame() {
   StartCountdownEffect();
   PlaySound(SoundReady);
 }
+
+std::int64_t GameClockMs() { return GameNow(); }
 
 FrameActions ReadFrameActions() {
   FrameActions frame;
@@ -355,27 +239,34 @@ int GameScreen() {
     DrawGame(true);
     return 0;
   }
-  if (GameState != kStatePaused) ++TheMatch.frame;
-  if (GameState == kStatePlaying) {
-    Gravity(Player1, LastFall1, FallInterval1);
-    if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2);
-  }
-  if (HandlePlayerActions(Player1, frame.player[0])) {
-    LeaveGameScreen();
-    return 1;
-  }
-  if (exitChosen) {
-    RunActionFeedsLeaveGame();
-    return 0;
-  }
-  if (GameMode == kModeVersus) {
-    if (HandlePlayerActions(Player2, frame.player[1])) {
-      LeaveGameScreen();
-      return 1;
-    }
-    if (exitChosen) {
-      RunActionFeedsLeaveGame();
-      return 0;
+  FrameInput input;
+  input.actions = frame.player;
+  input.nowMs = GameNow();
+  input.repeatDelay = Prefs.repeatDelay;
+  input.repeatInterval = Prefs.repeatInterval;
+  MatchEvents& events = TheScreens.events;
+  events.Clear();
+  StepMatch(TheMatch, input, events);
+  PresentMatchEvents(events);
+  FollowEvents(events);
+  RunActionFeedsEvents(events);
+  if (const MatchEvent* chosen = ChosenEntry(events)) {
+    switch (chosen->a) {
+      case kChoiceMainMenu:
+        LeaveGame();
+        LeaveGameScreen();
+        return 1;
+      case kChoiceExit:
+        RunActionFeedsLeaveGame();  // before the program may end in ChooseExit
+        exitChosen = true;
+        ChooseExit();
+        RunActionFeedsLeaveGame();
+        return 0;
+      default:
+        // "Restart" or "Rematch": the next game's key latches are this
+        // frame's, so a key held to choose does not act again in it.
+        NewGame();
+        break;
     }
   }
   ReturnRulesRandom();
@@ -389,134 +280,13 @@ void LeaveGameScreen() {
   RunActionFeedsLeaveGame();
 }
 
-bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions) {
-  const bool up = actions[GameAction::Up];
-  const bool down = actions[GameAction::Down];
-  const bool left = actions[GameAction::Left];
-  const bool right = actions[GameAction::Right];
-  const bool rotateCW = actions[GameAction::RotateCW];
-  const bool rotateACW = actions[GameAction::RotateACW];
-  const bool hold = actions[GameAction::Hold];
-  const bool menu = actions[GameAction::Menu];
-  auto freeToAct = [&player] { return GameState == kStatePlaying && player.clearing == 0; };
-  const bool modern = Handling == 1;
-  const std::int64_t now = NowMs();
-  // Time played, for the end-of-game summary: the frames that begin with the
-  // game running (the countdown, pauses and the game-over fall excluded).
-  if (GameState == kStatePlaying && now > player.lastFrameMs) {
-    player.playedMs += now - player.lastFrameMs;
-  }
-  player.lastFrameMs = now;
-
-  // Menu entries: "Main menu" leaves at once; "Exit" ends the program.
-  auto handle = [](MenuOutcome outcome) {
-    if (outcome == MenuOutcome::kExit) {
-      RunActionFeedsLeaveGame();  // before the program may end in ChooseExit
-      exitChosen = true;
-      ChooseExit();
-    }
-    return outcome != MenuOutcome::kStay;
-  };
-
-  // 1-2. Turns (one per press; both rotate actions share the latch), or the
-  // menu's activation.
-  for (int clockwise : {1, 0}) {
-    const bool pressed = clockwise ? rotateCW : rotateACW;
-    if (!pressed || player.rotateLatch) continue;
-    player.rotateLatch = 1;
-    if (freeToAct()) {
-      const bool resting = modern && !MoveFits(player, kMoveDown);
-      bool turned = false;
-      if (CanRotate(player, clockwise) && (!modern || TurnStaysInGrid(clockwise, player))) {
-        RotatePiece(clockwise, player);
-        turned = true;
-      } else if (modern) {
-        turned = TurnWithKicks(clockwise, player);
-      }
-      if (turned) {
-        UpdateLandingRow(player);
-        if (modern) NoteMoveOrTurn(player, now, resting);
-      }
-    } else {
-      const MenuOutcome outcome = ActivateMenu();
-      if (handle(outcome)) return outcome == MenuOutcome::kMainMenu;
-    }
-  }
-
-  // 3. Hold.
-  if (hold && !player.holdLatch) {
-    player.holdLatch = 1;
-    if (freeToAct()) {
-      HoldPiece(player);
-    } else {
-      const MenuOutcome outcome = ActivateMenu();
-      if (handle(outcome)) return outcome == MenuOutcome::kMainMenu;
-    }
-  }
-
-  // 4-5. Sideways with auto-repeat. A frame whose step waits for the repeat
-  // still runs the steps below.
-  if (modern) {
-    const int direction = ModernShiftDirection(player, left, right, freeToAct());
-    if (direction >= 0 && freeToAct()) Shift(player, direction);
-  } else {
-    if (left && freeToAct()) Shift(player, kMoveLeft);
-    if (right && freeToAct()) Shift(player, kMoveRight);
-  }
-
-  // 6. Soft drop (one row per frame), or the menu cursor down. With modern
-  // handling the soft drop also works while a sideways key is held.
-  if (down && (player.shiftState == 0 || (modern && freeToAct()))) {
-    if (freeToAct()) {
-      if (CanMove(player, kMoveDown)) {
-        ++player.pieceY;
-        LastFallOf(player) = now;
-        if (modern) NoteFall(player, now);
-      }
-    } else if (GameState == kStateGameOver) {
-      if (GameOverMenuIndex < kOverExit) SelectMenuEntry(++GameOverMenuIndex, true);
-      player.shiftState = 1;
-    } else if (GameState == kStatePaused) {
-      if (PauseMenuIndex < kPauseExit) SelectMenuEntry(++PauseMenuIndex, true);
-      player.shiftState = 1;
-    }
-  }
-
-  // 7. Hard drop, or the menu cursor up.
-  if (up && !player.dropLatch) {
-    if (freeToAct()) {
-      HardDrop(player);
-    } else if (GameState == kStateGameOver) {
-      if (GameOverMenuIndex > 0) SelectMenuEntry(--GameOverMenuIndex, true);
-    } else if (GameState == kStatePaused) {
-      if (PauseMenuIndex > 0) SelectMenuEntry(--PauseMenuIndex, true);
-    }
-    player.dropLatch = 1;
-  }
-
-  // 8. Pause toggle, on player 1's latch whichever player pressed it.
-  if (menu && !Player1.pauseLatch) {
-    if (GameState == kStatePlaying) {
-      PauseGame();
-    } else if (GameState == kStatePaused) {
-      ResumeGame();
-    }
-    Player1.pauseLatch = 1;
-  }
-
-  // 9. Releases.
-  if (!down && !left && !right) player.shiftState = 0;
-  if (!up) player.dropLatch = 0;
-  if (!hold) player.holdLatch = 0;
-  if (!rotateCW && !rotateACW) player.rotateLatch = 0;
-  if (!menu) player.pauseLatch = 0;
-  return false;
-}
-
 void ResetGameScreen() {
   exitChosen = false;
+  gamePaused = false;
   pausedAt = 0;
   TheScreens.returnedRandom = {};
+  gameClockOffset = 0;
+  TheScreens.events.Clear();
 }
 
 }  // namespace plodix

@@ -1,12 +1,15 @@
 // The game screen: setting up a game in solo or versus mode and one frame of
-// it (gravity, each player's input, the pause and game-over menus), drawn by
-// DrawGame.
+// it: the match stepped (game/step.h) on the game clock, its events shown
+// (effects, sounds, texts), records saved, the menus' choices carried out,
+// then DrawGame.
 // Each frame's actions pass through the installed action feeds
 // (game/action_feed.h) before any player acts.
 // Uses: game (rules and records), effects (list, texts, DrawGame, menu
 // list), input (actions, key bindings), media, platform (clock, audio),
 // screens/main_menu.h and screens/screen_hooks.h ("Exit").
 #pragma once
+
+#include <cstdint>
 
 #include "game/action_feed.h"
 
@@ -22,8 +25,9 @@ int GameScreen();
 // This frame's actions of both players from the keyboard and the pads
 // (in a solo game, both key sets and pads drive player 1).
 FrameActions ReadFrameActions();
-// Applies one player's actions for this frame; true on "Main menu".
-bool HandlePlayerActions(PlayerState& player, const ActionRecord& actions);
+// The game clock the match is stepped on: the clock less the time the game
+// was paused, standing still while it is paused.
+std::int64_t GameClockMs();
 // The game screen gives way to another ("Main menu", or an online session
 // ending or its game being over): the music stops and the feeds hear that
 // the game was left (a replay being recorded is saved now).

@@ -9,7 +9,6 @@
 #include "game/action_feed.h"
 #include "game/player.h"
 #include "game/player_kind.h"
-#include "game/rule_hooks.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "media/media.h"
@@ -91,20 +90,6 @@ PlayerKind& LocalKind() {
   return kind;
 }
 
-// The game's end hook, wrapped once: an online game notes its winner for
-// the page after it.
-void (*g_shownGameOver)(PlayerState&) = nullptr;
-void NoteOnlineLoser(PlayerState& loser) {
-  if (Online* o = Current().get(); o && GameMode == kModeVersus) {
-    o->lastWinner = &loser == &Player1 ? 2 : 1;
-  }
-  if (g_shownGameOver) g_shownGameOver(loser);
-}
-void WrapGameOverHook() {
-  if (GameRuleHooks.gameOver == NoteOnlineLoser) return;
-  g_shownGameOver = GameRuleHooks.gameOver;
-  GameRuleHooks.gameOver = NoteOnlineLoser;
-}
 
 class OnlineFeed : public ActionFeed {
  public:
@@ -134,6 +119,14 @@ class OnlineFeed : public ActionFeed {
     actions.player[0] = FromBits(both[0]);
     actions.player[1] = FromBits(both[1]);
     o->ranFrame = true;
+  }
+  // An online game notes its winner for the page after it.
+  void OnMatchEvents(const MatchEvents& events) override {
+    Online* o = Current().get();
+    if (!o || GameMode != kModeVersus) return;
+    for (const MatchEvent& e : events) {
+      if (e.kind == MatchEventKind::TopOut) o->lastWinner = e.player == 0 ? 2 : 1;
+    }
   }
 };
 
@@ -179,7 +172,6 @@ bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64
     raw->random.Next();
     return state;
   });
-  WrapGameOverHook();
   o->feed = std::make_unique<OnlineFeed>();
   AddActionFeed(o->feed.get(), kFeedSource);
   Current() = std::move(o);

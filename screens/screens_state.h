@@ -3,13 +3,14 @@
 // options screen's objects and choices, the credits text and the game
 // screen's own variables. Each screen's header
 // names its fields with the game's names (TitlePhase, MainMenuIndex, ...).
-// Uses: platform (texture ids); sprites, texts and tweens are only named.
+// Uses: platform (texture ids), game/match_events.h; sprites, texts and tweens are only named.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "game/match_events.h"
 #include "platform/platform.h"
 
 namespace plodix {
@@ -58,11 +59,18 @@ struct ScreensState {
   std::int64_t gameSettingsSideStep = 0;
   std::string gameSettingsNotice;
   std::int64_t gameSettingsNoticeAt = 0;
-  // Game screen: "Exit" chosen in this frame; clock time the game was paused;
-  // the match's random state as last handed back to the platform's source.
+  // Game screen: "Exit" chosen in this frame; the game clock's bookkeeping:
+  // clock time the game was paused (while it is), and what the game clock
+  // lags behind the clock (its reading when the game began, plus the time
+  // spent paused since); the match's random state as last handed back to
+  // the platform's source.
   bool exitChosen = false;
+  bool paused = false;
   std::int64_t pausedAt = 0;
+  std::int64_t gameClockOffset = 0;
   std::array<std::uint64_t, 4> returnedRandom = {};
+  // The events of the game screen's last step.
+  MatchEvents events;
 };
 
 extern ScreensState TheScreens;

@@ -90,7 +90,8 @@ TEST_F(GameRun, HeadlessScriptQuitsWithCodeZeroAfterItsOutputs) {
 // computer game paused for 0.2 s and for 3 s, dumped the same time of play
 // after the pause, has the same wells, pieces, queues, scores and garbage
 // (sparks and sound picks drawn during the pause take nothing from the
-// rules' random source).
+// rules' random source), and the same match as a whole: every rule field,
+// its timers on the game clock included.
 TEST_F(GameRun, PauseLengthChangesNothingThatFollows) {
   struct Case {
     const char* name;
@@ -126,7 +127,7 @@ TEST_F(GameRun, PauseLengthChangesNothingThatFollows) {
     ASSERT_EQ(dumps[0]["AppState"], 2);
     EXPECT_EQ(dumps[0]["GameState"], 0) << "still playing";
     EXPECT_GT(dumps[0]["Player1"]["score"].get<int>(), 0);
-    for (const char* key : {"GameState", "GameMode", "Player1", "Player2", "Winner"}) {
+    for (const char* key : {"GameState", "GameMode", "Player1", "Player2", "Winner", "MatchDigest"}) {
       EXPECT_EQ(dumps[0].value(key, nlohmann::json()), dumps[1].value(key, nlohmann::json()))
           << key;
     }

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "effects/game_fixture.h"
+#include "effects/hud.h"
 #include "game/lock.h"
+#include "game/match_events.h"
 #include "game/player.h"
 
 namespace plodix {
@@ -59,8 +61,10 @@ TEST_F(EffectsTest, LineClearBarsOneItemPerRunOfRows) {
   }
 }
 
-TEST_F(EffectsTest, LineClearBarsShrinkAndSweepThenCollapseTheRows) {
-  // Row 20 was cleared; a cell sits in row 19 and must fall into it.
+// The bars end with their time; the rows wait for the rules' own timer, so
+// the picture never moves a cell.
+TEST_F(EffectsTest, LineClearBarsShrinkAndSweepThenEnd) {
+  // Row 20 was cleared; a cell sits in row 19.
   Player1.board[3][19].code = PieceCell(2);
   Player1.clearedRows = {21, 20};
   Player1.clearing = 1;
@@ -84,8 +88,8 @@ TEST_F(EffectsTest, LineClearBarsShrinkAndSweepThenCollapseTheRows) {
   Frame();
   EXPECT_EQ(Queued(CellSheet).size(), 1u);
   EXPECT_TRUE(EffectList.empty());
-  EXPECT_EQ(Player1.clearing, 0);
-  EXPECT_EQ(Player1.board[3][21].code, PieceCell(2));
+  EXPECT_EQ(Player1.clearing, 1);
+  EXPECT_EQ(Player1.board[3][19].code, PieceCell(2));
   EXPECT_TRUE(Tweens().size() == 1u);  // only the menu tween is left
 }
 
@@ -145,7 +149,9 @@ TEST_F(EffectsTest, ReapSkipsHoldOwnerAndEntriesOfGoneEffects) {
   EXPECT_TRUE(FinishedOwners().empty());
 }
 
-TEST_F(EffectsTest, CountdownReadyThenGoStartsTheGameAndTheMusic) {
+// "READY ?" stretches for its time; the rules' countdown event then shows
+// "GO !" and starts the music (the game state is the rules' own).
+TEST_F(EffectsTest, CountdownReadyThenGoStartsTheMusic) {
   GameState = kStateFrozen;
   StartCountdownEffect();
   const auto readyWidth = [&](float scale) {
@@ -166,9 +172,13 @@ TEST_F(EffectsTest, CountdownReadyThenGoStartsTheGameAndTheMusic) {
   }
   TakePlayed();
   SetTime(1001);
-  Frame();  // READY's last frame; its finish starts GO
+  Frame();  // READY's last frame
+  EXPECT_TRUE(Kinds().empty());
+  EXPECT_EQ(GameState, kStateFrozen);
+  MatchEvents go;
+  go.Add(MatchEventKind::CountdownGo, 0);
+  PresentMatchEvents(go);
   EXPECT_EQ(Kinds(), std::vector<int>{kEffectGo});
-  EXPECT_EQ(GameState, kStatePlaying);
   ASSERT_EQ(plat.audio.events.size(), 1u);
   EXPECT_EQ(plat.audio.events[0].kind, RecordingAudio::Event::kLoop);
   EXPECT_EQ(plat.audio.events[0].sound, SoundKvadex);
@@ -350,7 +360,9 @@ TEST_F(EffectsTest, GarbageJoltShakesTheWholeWell) {
   EXPECT_EQ(CellOffsetY(Player1, 2, 10), 0);  // the reset sets every cell
 }
 
-TEST_F(EffectsTest, DeathFallMovesTheWellAndOpensTheGameOverMenu) {
+// The lost well falls for its time; the game-over menu opens by the rules'
+// own timer, not by the picture.
+TEST_F(EffectsTest, DeathFallMovesTheWell) {
   GameMode = kModeVersus;
   GameState = kStateFrozen;
   TakePlayed();
@@ -369,7 +381,8 @@ TEST_F(EffectsTest, DeathFallMovesTheWellAndOpensTheGameOverMenu) {
   SetTime(1501);
   Frame();
   EXPECT_EQ(Player1.boardY, 900);
-  EXPECT_EQ(GameState, kStateGameOver);
+  EXPECT_EQ(GameState, kStateFrozen);
+  EXPECT_TRUE(EffectList.empty());
 }
 
 TEST_F(EffectsTest, BannerShowsForItsTimeThenFreesItsText) {

@@ -7,7 +7,6 @@
 #include "font/bitmap_font.h"
 #include "font/text_object.h"
 #include "game/queue.h"
-#include "game/rule_hooks.h"
 #include "rules_fixture.h"
 
 namespace plodix {
@@ -20,9 +19,9 @@ TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
   Block(Player1, 2, 19);
   Block(Player1, 8, 18);
   Place(Player1, kPieceI, 0, 21);  // rows 19 to 22 of column 0
-  ASSERT_TRUE(LockPiece(Player1));
+  ASSERT_TRUE(LockPiece(Player1, F()));
   EXPECT_EQ(SoundsPlayed(kStickSound), 1);
-  ClearLines(Player1);
+  ClearLines(Player1, F());
   EXPECT_EQ(Player1.clearedRows, (RowList{22, 20}));
   EXPECT_EQ(Player1.lines, 2);
   EXPECT_EQ(Player1.score, 100);
@@ -34,7 +33,7 @@ TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
   }
 
   Place(Player1, kPieceO, 4, 2);  // the next piece, up top
-  CollapseClearedRows(Player1);
+  CollapseClearedRows(Player1, F());
   EXPECT_EQ(Player1.clearing, 0);
   for (int c = 0; c < kWellColumns; ++c) {
     SCOPED_TRACE(c);
@@ -58,7 +57,7 @@ TEST_F(RulesTest, OnlyColumnsFourAndFiveOfRowTwoTopOut) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     SetUp();
     Place(Player1, kPieceO, c.x, c.y);
-    EXPECT_EQ(LockPiece(Player1), !c.toppedOut);
+    EXPECT_EQ(LockPiece(Player1, F()), !c.toppedOut);
     EXPECT_EQ(GameState, c.toppedOut ? kStateFrozen : kStatePlaying);
     EXPECT_EQ(EffectsOfKind(kEffectDeath), c.toppedOut ? 1 : 0);
     if (!c.toppedOut) {
@@ -71,7 +70,7 @@ TEST_F(RulesTest, TopOutStopsWritingAndEndsTheGameEvenOnAFullRow) {
   FillRow(Player1, 2, {4, 5});
   GameOverMenuIndex = 2;
   Place(Player1, kPieceO, 4, 2);  // cell 0 is (4, 2)
-  EXPECT_FALSE(LockPiece(Player1));
+  EXPECT_FALSE(LockPiece(Player1, F()));
   EXPECT_EQ(Player1.board[4][2].code, PieceCell(kPieceO));
   EXPECT_EQ(Player1.board[5][2].code, kCellEmpty);  // later cells are not written
   EXPECT_EQ(GameOverMenuIndex, 0);
@@ -102,22 +101,22 @@ TEST_F(RulesTest, ScoresLinesAndLevels) {
     Player1.level = static_cast<std::uint8_t>(c.level);
     for (int r = 23 - c.rows; r <= 22; ++r) FillRow(Player1, r, {0});
     Place(Player1, kPieceI, 0, 21);
-    ASSERT_TRUE(LockPiece(Player1));
-    ClearLines(Player1);
+    ASSERT_TRUE(LockPiece(Player1, F()));
+    ClearLines(Player1, F());
     EXPECT_EQ(Player1.score, c.score);
     EXPECT_EQ(Player1.lines, c.linesAfter);
     EXPECT_EQ(Player1.level, c.levelAfter);
     EXPECT_EQ(FallInterval1, c.interval);
     EXPECT_EQ(EffectsOfKind(kEffectBanner), c.banner ? 1 : 0);
+    Show();
     EXPECT_EQ(c.mode == kModeSolo, LinesValueText != nullptr);
   }
 }
 
-// The rules reach the layers above only through their hooks: with none
-// installed a clearing versus lock and a top-out still count, score, attack
-// and end the game, and nothing else starts.
+// The rules reach the layers above only through their events: with nowhere
+// to put them a clearing versus lock and a top-out still count, score,
+// attack and end the game, and nothing else starts.
 TEST_F(RulesTest, RulesRunWithoutTheLayersAbove) {
-  GameRuleHooks = RuleHooks{};
   GameMode = kModeVersus;
   Player1.garbageIn = 1;
   for (int r = 19; r <= 22; ++r) FillRow(Player1, r, {0});
@@ -143,8 +142,8 @@ TEST_F(RulesTest, ALockThatClearsNothingEndsTheCombo) {
     GameMode = mode;
     Player1.comboBonus = 0.4f;
     Place(Player1, kPieceT, 4, 22);
-    ASSERT_TRUE(LockPiece(Player1));
-    ClearLines(Player1);
+    ASSERT_TRUE(LockPiece(Player1, F()));
+    ClearLines(Player1, F());
     EXPECT_TRUE(Player1.clearedRows.empty());
     EXPECT_EQ(Player1.comboBonus, 0.0f);
     EXPECT_EQ(Player1.clearing, 0);
@@ -159,7 +158,7 @@ TEST_F(RulesTest, CollapseLiftsAPieceThatFellIntoTheGap) {
   Block(Player1, 5, 20);
   Block(Player1, 9, 21);
   Place(Player1, kPieceO, 5, 22);
-  CollapseClearedRows(Player1);
+  CollapseClearedRows(Player1, F());
   EXPECT_NE(Player1.board[5][21].code, kCellEmpty);
   EXPECT_NE(Player1.board[9][22].code, kCellEmpty);
   EXPECT_EQ(Player1.pieceY, 20);
@@ -172,7 +171,7 @@ TEST_F(RulesTest, CollapseLiftsAPieceThatFellIntoTheGap) {
   Player1.clearing = 1;
   Block(Player1, 5, 20);
   Place(Player1, kPieceO, 7, 22);
-  CollapseClearedRows(Player1);
+  CollapseClearedRows(Player1, F());
   EXPECT_EQ(Player1.pieceY, 22);
 }
 
@@ -186,20 +185,20 @@ TEST_F(RulesTest, ALockBeforeTheCollapseKeepsEveryCell) {
     FillRow(Player1, 22, {0});
     Block(Player1, 5, 21);
     Place(Player1, kPieceI, 0, 21);  // column 0, rows 19 to 22: clears row 22
-    ASSERT_TRUE(LockPiece(Player1));
-    ClearLines(Player1);
+    ASSERT_TRUE(LockPiece(Player1, F()));
+    ClearLines(Player1, F());
     ASSERT_EQ(Player1.clearedRows, (RowList{22}));
 
     if (secondClears) FillRow(Player1, 18, {9});
     Place(Player1, kPieceI, 9, 17);  // column 9, rows 15 to 18
-    ASSERT_TRUE(LockPiece(Player1));
-    ClearLines(Player1);
+    ASSERT_TRUE(LockPiece(Player1, F()));
+    ClearLines(Player1, F());
     EXPECT_EQ(Player1.score, secondClears ? 80 : 40);
     EXPECT_EQ(Player1.clearing, 1);
 
     Place(Player1, kPieceO, 4, 2);
-    CollapseClearedRows(Player1);  // finish of the first animation
-    CollapseClearedRows(Player1);  // finish of the second (or a repeated call)
+    CollapseClearedRows(Player1, F());  // finish of the first animation
+    CollapseClearedRows(Player1, F());  // finish of the second (or a repeated call)
     std::vector<std::pair<int, int>> cells;
     for (int r = 0; r < kGridRows; ++r) {
       for (int c = 0; c < kWellColumns; ++c) {

@@ -39,26 +39,25 @@ TEST_F(RulesTest, CanMoveTable) {
     const Cells before = PieceCells(Player1);
     EXPECT_EQ(CanMove(Player1, c.direction), c.expected);
     EXPECT_EQ(PieceCells(Player1), before);
-    EXPECT_EQ(SoundsPlayed(kMoveSound), c.expected ? 1 : 0);
-    plat_.audio.events.clear();
   }
 }
 
 TEST_F(RulesTest, LandingRowFallsToTheStackAndKeepsThePiece) {
   Place(Player1, kPieceI, 4, 2);
-  UpdateLandingRow(Player1);
+  UpdateLandingRow(Player1, F());
   EXPECT_EQ(Player1.landingRow, 21);
   EXPECT_EQ(Player1.pieceY, 2);
   EXPECT_EQ(SoundsPlayed(kMoveSound), 1);  // one sound for the whole fall
 
   Block(Player1, 4, 15);
-  UpdateLandingRow(Player1);
+  UpdateLandingRow(Player1, F());
   EXPECT_EQ(Player1.landingRow, 13);
 
   // A resting piece: landing row is its own row and nothing sounds.
   Player1.pieceY = 13;
+  Show();
   plat_.audio.events.clear();
-  UpdateLandingRow(Player1);
+  UpdateLandingRow(Player1, F());
   EXPECT_EQ(Player1.landingRow, 13);
   EXPECT_EQ(SoundsPlayed(kMoveSound), 0);
 }

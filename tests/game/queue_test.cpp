@@ -16,7 +16,7 @@ TEST_F(RulesTest, QueueRefillsAtSevenAndEveryBagHoldsEachPieceOnce) {
   std::vector<int> dealt;
   std::vector<std::size_t> sizes;
   for (int spawn = 0; spawn < 70; ++spawn) {
-    SpawnNextPiece(Player1);
+    SpawnNextPiece(Player1, F());
     dealt.push_back(Player1.pieceId);
     sizes.push_back(Player1.queue.size());
   }
@@ -66,7 +66,7 @@ TEST_F(RulesTest, SpawnPutsTheNextPieceAtThePivotUpright) {
   Player1.queue = {kPieceL, kPieceT, 0, 1, 2, 3, 4, 5, 6};
   Player1.flipState = 1;
   Player1.shiftState = 1;
-  SpawnNextPiece(Player1);
+  SpawnNextPiece(Player1, F());
   EXPECT_EQ(Player1.pieceId, kPieceL);
   EXPECT_EQ(Player1.pieceX, 4);
   EXPECT_EQ(Player1.pieceY, 2);
@@ -80,19 +80,19 @@ TEST_F(RulesTest, SpawnPutsTheNextPieceAtThePivotUpright) {
     EXPECT_EQ(Player1.cells.y[i], kSpawnShapes[kPieceL].y[i]);
   }
   Player1.shiftState = 0;
-  SpawnNextPiece(Player1);
+  SpawnNextPiece(Player1, F());
   EXPECT_EQ(Player1.shiftState, 0);
 }
 
 TEST_F(RulesTest, FirstHoldBringsTheQueuePieceInAtTheSamePivot) {
   AppendBag(Player1);
   AppendBag(Player1);
-  SpawnNextPiece(Player1);
+  SpawnNextPiece(Player1, F());
   const int first = Player1.pieceId;
   const int next = Player1.queue.front();
   Player1.pieceX = 3;
   Player1.pieceY = 12;
-  ASSERT_TRUE(HoldPiece(Player1));
+  ASSERT_TRUE(HoldPiece(Player1, F()));
   EXPECT_EQ(Player1.holdId, first);
   EXPECT_EQ(Player1.pieceId, next);
   EXPECT_EQ(Player1.pieceX, 3);
@@ -108,10 +108,10 @@ TEST_F(RulesTest, HoldSwapsBackAndForthInSpawnOrientation) {
   Place(Player1, kPieceJ, 4, 10);
   Player1.holdId = kPieceL;
   RotatePiece(1, Player1);
-  ASSERT_TRUE(HoldPiece(Player1));
+  ASSERT_TRUE(HoldPiece(Player1, F()));
   EXPECT_EQ(Player1.pieceId, kPieceL);
   EXPECT_EQ(Player1.holdId, kPieceJ);
-  ASSERT_TRUE(HoldPiece(Player1));
+  ASSERT_TRUE(HoldPiece(Player1, F()));
   EXPECT_EQ(Player1.pieceId, kPieceJ);
   EXPECT_EQ(Player1.holdId, kPieceL);
   EXPECT_EQ(Player1.cells.x[1], kSpawnShapes[kPieceJ].x[1]);
@@ -132,7 +132,7 @@ TEST_F(RulesTest, HoldPullsTheBroughtInPieceInsideTheWalls) {
   for (const Case& c : cases) {
     Place(Player1, c.falling, c.x, 10);
     Player1.holdId = static_cast<std::int8_t>(c.held);
-    ASSERT_TRUE(HoldPiece(Player1));
+    ASSERT_TRUE(HoldPiece(Player1, F()));
     EXPECT_EQ(Player1.pieceId, c.held);
     EXPECT_EQ(Player1.pieceX, c.expectedX);
   }
@@ -159,7 +159,7 @@ TEST_F(RulesTest, HoldOntoSettledCellsOrBelowTheFloorIsRefused) {
     Player1.holdId = static_cast<std::int8_t>(c.held);
     for (auto [bx, by] : c.blocks) Block(Player1, bx, by);
     const PlayerState before = Player1;
-    EXPECT_FALSE(HoldPiece(Player1));
+    EXPECT_FALSE(HoldPiece(Player1, F()));
     EXPECT_EQ(Player1.pieceId, kPieceO);
     EXPECT_EQ(Player1.holdId, c.held);
     EXPECT_EQ(Player1.queue, before.queue);
@@ -169,7 +169,7 @@ TEST_F(RulesTest, HoldOntoSettledCellsOrBelowTheFloorIsRefused) {
   SetUp();
   Place(Player1, kPieceO, 4, 22);
   Player1.holdId = kPieceT;
-  EXPECT_TRUE(HoldPiece(Player1));
+  EXPECT_TRUE(HoldPiece(Player1, F()));
   EXPECT_EQ(Player1.landingRow, 22);
 }
 

@@ -1,6 +1,5 @@
 // A clean game for rule tests: seeded fakes, the whole process state reset
-// (start-up game data, no effects, tweens or text objects, the rules' hooks
-// installed), and cell sprites that are real quads (the rules only compare
+// (start-up game data, no effects, tweens or text objects), and cell sprites that are real quads (the rules only compare
 // them; effects may read them).
 #pragma once
 
@@ -12,6 +11,8 @@
 
 #include "app/state.h"
 #include "effects/effects.h"
+#include "effects/hud.h"
+#include "game/match_events.h"
 #include "game/player.h"
 #include "support/fake_platform.h"
 #include "media/media.h"
@@ -64,13 +65,23 @@ class RulesTest : public ::testing::Test {
     std::sort(cells.begin(), cells.end());
     return cells;
   }
-  int SoundsPlayed(SoundId id) const {
+  // A rule call's frame: the clock at 0, the default repeat, the events kept
+  // here until Show hands them to the effects (the sounds and effects the
+  // tests count are shown first).
+  RuleFrame F() { return RuleFrame{0, kRepeatFirstDelay, kRepeatInterval, &events_}; }
+  void Show() {
+    PresentMatchEvents(events_);
+    events_.Clear();
+  }
+  int SoundsPlayed(SoundId id) {
+    Show();
     int n = 0;
     for (const auto& e : plat_.audio.events)
       n += e.sound == id && e.kind == RecordingAudio::Event::kPlay;
     return n;
   }
-  static int EffectsOfKind(int kind) {
+  int EffectsOfKind(int kind) {
+    Show();
     int n = 0;
     for (const Effect& e : EffectList) n += e.kind == kind;
     return n;
@@ -78,6 +89,7 @@ class RulesTest : public ::testing::Test {
 
   static constexpr SoundId kMoveSound = 101;
   static constexpr SoundId kStickSound = 102;
+  MatchEvents events_;
   FakePlatform plat_{42};
   SpriteQuad pieceQuads_[kPieceCount];
   SpriteQuad garbageQuad_;

@@ -11,8 +11,7 @@
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/queue.h"
-#include "game/rule_hooks.h"
-#include "media/media.h"
+#include "game/match_events.h"
 #include "game/player.h"
 #include "screens/game_screen.h"
 #include "support/alloc_counter.h"
@@ -63,17 +62,18 @@ TEST_F(SteadyFrameTest, VersusFrameWithEffectsAllocatesNothing) {
 
 // The rules where play changes most touch the heap no more: locks that
 // clear a row, send an attack, raise garbage and deal new bags, the rows
-// collapsing, and copies of the match kept on the way. (The animations,
-// texts and sounds they start are the frame's presentation, left out here.)
+// collapsing, the events they report, and copies of the match kept on the
+// way.
 TEST_F(SteadyFrameTest, LockClearAndGarbageRulesAllocateNothing) {
   GameMode = kModeVersus;
   NewGame();
   GameState = kStatePlaying;
-  GameRuleHooks = RuleHooks{};
-  SoundStick = 0;
   auto round = [](int rounds) {
     Match kept;
+    MatchEvents events;
+    const RuleFrame frame{0, kRepeatFirstDelay, kRepeatInterval, &events};
     for (int r = 0; r < rounds; ++r) {
+      events.Clear();
       for (PlayerState* p : {&Player1, &Player2}) {
         for (auto& column : p->board) {
           for (Cell& cell : column) cell = Cell{};
@@ -86,20 +86,19 @@ TEST_F(SteadyFrameTest, LockClearAndGarbageRulesAllocateNothing) {
         p->pieceId = kPieceI;
         p->cells = kSpawnShapes[kPieceI];
         p->pieceX = 4;
-        UpdateLandingRow(*p);
+        UpdateLandingRow(*p, frame);
         p->pieceY = p->landingRow;
-        if (LockPiece(*p)) {
-          ClearLines(*p);
-          SpawnNextPiece(*p);
+        if (LockPiece(*p, frame)) {
+          ClearLines(*p, frame);
+          SpawnNextPiece(*p, frame);
         }
       }
-      CollapseClearedRows(Player1);
+      CollapseClearedRows(Player1, frame);
       kept = TheMatch;
     }
     return kept == TheMatch;
   };
   ASSERT_TRUE(round(8));
-  plat.audio.events.reserve(plat.audio.events.size() + 256);  // the test's sound log
   const long long before = g_allocations.load();
   const std::int64_t lines = Player1.lines;
   const std::int64_t locked = Player1.piecesLocked + Player2.piecesLocked;

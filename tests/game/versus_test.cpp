@@ -20,11 +20,12 @@ class VersusTest : public RulesTest {
     for (int r = 23 - rows; r <= 22; ++r) FillRow(p, r, {0});
     if (rows == 0) Block(p, 0, 22);
     Place(p, kPieceI, 0, rows == 0 ? 20 : 21);
-    ASSERT_TRUE(LockPiece(p));
-    ClearLines(p);
+    ASSERT_TRUE(LockPiece(p, F()));
+    ClearLines(p, F());
   }
   // (x, dx) of every attack shot started, in order.
-  static std::vector<std::pair<int, int>> Shots() {
+  std::vector<std::pair<int, int>> Shots() {
+    Show();
     std::vector<std::pair<int, int>> shots;
     for (const Effect& e : EffectList) {
       if (e.kind != kEffectAttackShot || !e.secondTween) continue;
@@ -85,7 +86,7 @@ TEST_F(VersusTest, ConsecutiveTripleClearsSendThreeThreeFour) {
   std::vector<std::int64_t> sent;
   for (int lock = 0; lock < 3; ++lock) {
     const std::int64_t before = Player2.garbageIn;
-    AttackStep(Player1, 3);
+    AttackStep(Player1, 3, F());
     sent.push_back(Player2.garbageIn - before);
   }
   EXPECT_EQ(sent, (std::vector<std::int64_t>{3, 3, 4}));
@@ -106,7 +107,7 @@ TEST_F(VersusTest, WaitingGarbageRisesFourAtATimeOnLocksThatClearNothing) {
   }
   EXPECT_EQ(GameState, kStatePlaying);
 
-  RaiseGarbage(Player1);
+  RaiseGarbage(Player1, F());
   EXPECT_EQ(Player1.garbageIn, 0);
   EXPECT_NE(Player1.board[3][16].code, kCellEmpty);
   for (int r = 17; r <= 23; ++r) EXPECT_EQ(HolesIn(Player1, r), 1) << r;
@@ -116,13 +117,13 @@ TEST_F(VersusTest, RowsWaitingToCollapseRiseWithTheWell) {
   Player1.clearing = 1;
   Player1.clearedRows = {15, 4};
   Player1.garbageIn = 2;
-  RaiseGarbage(Player1);
+  RaiseGarbage(Player1, F());
   EXPECT_EQ(Player1.clearedRows, (RowList{13}));
 }
 
 TEST_F(VersusTest, GarbageHolesAreDrawnPerRow) {
   Player1.garbageIn = 4;
-  RaiseGarbage(Player1);
+  RaiseGarbage(Player1, F());
   std::vector<int> holes;
   for (int r = 19; r <= 23; ++r) {
     for (int c = 0; c < kWellColumns; ++c) {
@@ -149,7 +150,7 @@ TEST_F(VersusTest, RisingGarbageThatPushesBlocksOutEndsTheGame) {
     Player2.garbageIn = c.waiting;
     Block(Player2, 7, c.blockRow);
     GameOverMenuIndex = 1;
-    RaiseGarbage(Player2);
+    RaiseGarbage(Player2, F());
     EXPECT_EQ(GameState, c.lost ? kStateFrozen : kStatePlaying);
     EXPECT_EQ(EffectsOfKind(kEffectDeath), c.lost ? 1 : 0);
     EXPECT_EQ(GameOverMenuIndex, c.lost ? 0 : 1);

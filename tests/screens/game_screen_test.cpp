@@ -12,6 +12,7 @@
 #include "effects/draw_game.h"
 #include "effects/game_fixture.h"
 #include "effects/hud.h"
+#include "game/lock.h"
 #include "game/movement.h"
 #include "game/player.h"
 #include "game/player_kind.h"
@@ -136,7 +137,7 @@ TEST_F(GameScreenTest, DownDropsOneRowPerFrameButNotWhileSidewaysRepeats) {
   Next();
   Next();
   EXPECT_EQ(Player1.pieceY, 5);
-  EXPECT_EQ(LastFall1, now);
+  EXPECT_EQ(LastFall1, GameClockMs());
   plat.keyboard.Press(kP1LeftKey);
   Next();
   Next();
@@ -240,8 +241,7 @@ TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
   Tap(kEscapeKey);
   EXPECT_EQ(GameState, kStatePlaying);
 
-  GameState = kStateFrozen;  // a lost well falling away
-  StartDeathEffect(&Player1);
+  ShowGameOver(Player1, RuleFrame{GameClockMs()});  // a lost well falling away
   Tap(kEscapeKey);
   EXPECT_EQ(GameState, kStateFrozen);
   Frame(now + 1600);
@@ -295,7 +295,7 @@ TEST_F(GameScreenTest, ResumeGivesEachPieceTheRestOfItsFallPeriod) {
       if (c.resting) p->pieceY = p->landingRow;
     }
     // 400 ms of the 1000 ms period are used; the pause comes 16 ms later.
-    LastFall1 = LastFall2 = now - 400;
+    LastFall1 = LastFall2 = GameClockMs() - 400;
     std::vector<int> rows;
     for (PlayerState* p : wells) rows.push_back(p->pieceY);
     Tap(kEscapeKey);
@@ -327,12 +327,14 @@ TEST_F(GameScreenTest, ResumeGivesEachPieceTheRestOfItsFallPeriod) {
 // A paused game steps nothing: keys held through the pause (soft drop,
 // sideways) move no piece and start no repeat, and the same play before and
 // after a pause of 1 s and of 10 s leaves the same wells, pieces, queues,
-// scores and timers, with either handling. Hard drops before the pause keep
-// their sparks drawn through it.
+// scores and timers (on the game clock, which stands still while paused):
+// the whole match is equal, with either handling. Hard drops before the
+// pause keep their sparks drawn through it.
 TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
   RandomSnapshot start{};
   ASSERT_TRUE(SaveRandomState(&start));
-  auto ruleFields = [this] {
+  auto ruleFields = [] {
+    const std::int64_t now = GameClockMs();
     nlohmann::json j;
     for (PlayerState* p : {&Player1, &Player2}) {
       nlohmann::json d = DumpPlayer(*p);
@@ -364,6 +366,7 @@ TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
   for (int handling : {0, 1}) {
     SCOPED_TRACE(::testing::Message() << "handling " << handling);
     nlohmann::json after[2];
+    Match matches[2];
     const int pauses[2] = {1000, 10000};
     for (int i = 0; i < 2; ++i) {
       plat.keyboard.ReleaseAll();
@@ -394,9 +397,11 @@ TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
       ASSERT_EQ(GameState, kStatePlaying);
       play(150);
       after[i] = ruleFields();
+      matches[i] = TheMatch;
     }
     EXPECT_EQ(after[0][2][0], kStatePlaying);
     EXPECT_EQ(after[0], after[1]);
+    EXPECT_TRUE(matches[0] == matches[1]) << "the whole match";
   }
   Prefs.handling = 0;
 }
@@ -475,8 +480,7 @@ TEST_F(GameScreenTest, MusicPlaysOnceAfterRestartAndRematch) {
     StartPlaying(c.mode);
     EXPECT_EQ(plat.audio.LoopingCopies(SoundKvadex), 1);
     if (c.gameOver) {
-      GameState = kStateFrozen;
-      StartDeathEffect(&Player1);
+      ShowGameOver(Player1, RuleFrame{GameClockMs()});
       Frame(now + 1600);
       ASSERT_EQ(GameState, kStateGameOver);
     } else {

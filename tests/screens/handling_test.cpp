@@ -55,7 +55,7 @@ class HandlingTest : public GameFixture {
     p.flipState = 0;
     p.pieceX = static_cast<std::int8_t>(x);
     p.pieceY = static_cast<std::int8_t>(y);
-    p.lockTimerAt = now;
+    p.lockTimerAt = GameClockMs();
     p.lockResets = 0;
     UpdateLandingRow(p);
   }
@@ -163,7 +163,7 @@ TEST_F(HandlingTest, ARestingPieceLocksAfterTheLockDelay) {
     StartPlaying(c.handling);
     Place(kPieceO, 4, 20);
     FallInterval1 = 100;
-    LastFall1 = now;
+    LastFall1 = GameClockMs();
     const std::int64_t start = now;
     std::int64_t landed = -1;
     while (Player1.piecesLocked == 0 && now < start + 3000) {

@@ -1,0 +1,101 @@
+// StepMatch: the rules' timers run out on the frame their animations end
+// (more than their duration after they began), and a paused match only
+// works its menu.
+#include "game/step.h"
+
+#include <functional>
+
+#include "game/lock.h"
+#include "rules_fixture.h"
+
+namespace plodix {
+namespace {
+
+class StepTest : public RulesTest {
+ protected:
+  // Steps the live match at game-clock time now with these actions of
+  // player 1; answers the kinds of events that came out.
+  std::vector<MatchEventKind> Step(std::int64_t now, ActionRecord actions = {}) {
+    FrameInput input;
+    input.actions[0] = actions;
+    input.nowMs = now;
+    events_.Clear();
+    StepMatch(TheMatch, input, events_);
+    std::vector<MatchEventKind> kinds;
+    for (const MatchEvent& e : events_) kinds.push_back(e.kind);
+    return kinds;
+  }
+  static bool Has(const std::vector<MatchEventKind>& kinds, MatchEventKind kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  }
+};
+
+TEST_F(StepTest, TimersRunOutOnTheFrameAfterTheirDuration) {
+  struct Case {
+    const char* name;
+    std::function<void()> begin;  // at game-clock time 0
+    int duration;
+    MatchEventKind event;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"countdown",
+       [] {
+         GameState = kStateFrozen;
+         TheMatch.countdownFrom = 0;
+       },
+       kCountdownMs, MatchEventKind::CountdownGo, [] { return GameState == kStatePlaying; }},
+      {"clear wait",
+       [this] {
+         FillRow(Player1, 22, {0});
+         Block(Player1, 3, 21);
+         Place(Player1, kPieceI, 0, 21);  // rows 19 to 22 of column 0
+         LockPiece(Player1, F());
+         ClearLines(Player1, RuleFrame{0});
+       },
+       kClearWaitMs, MatchEventKind::RowsCollapsed,
+       [] { return Player1.clearing == 0 && Player1.board[3][22].code != kCellEmpty; }},
+      {"fall of a lost well", [] { ShowGameOver(Player1, RuleFrame{0}); }, kFallAwayMs,
+       MatchEventKind::FallAwayOver, [] { return GameState == kStateGameOver; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    FallInterval1 = 1 << 30;
+    c.begin();
+    EXPECT_FALSE(Has(Step(c.duration), c.event));
+    EXPECT_FALSE(c.done());
+    EXPECT_TRUE(Has(Step(c.duration + 1), c.event));
+    EXPECT_TRUE(c.done());
+    EXPECT_FALSE(Has(Step(c.duration + 2), c.event)) << "once";
+  }
+}
+
+// Paused: no frame counted, no gravity, no timer; the cursor moves and
+// "Restart" comes out for the caller, after which the keys only latch.
+TEST_F(StepTest, APausedMatchOnlyWorksItsMenu) {
+  Place(Player1, kPieceI, 4, 5);
+  LastFall1 = 0;
+  FallInterval1 = 100;
+  TheMatch.collapseFrom[0][0] = 0;
+  Player1.clearing = 1;
+  GameState = kStatePaused;
+  const std::int64_t frame = TheMatch.frame;
+  ActionRecord down{};
+  down[GameAction::Down] = true;
+  EXPECT_EQ(Step(5000, down), std::vector<MatchEventKind>{MatchEventKind::MenuMoved});
+  EXPECT_EQ(PauseMenuIndex, 1);
+  EXPECT_EQ(Player1.pieceY, 5);
+  EXPECT_EQ(TheMatch.frame, frame);
+  ActionRecord choose{};
+  choose[GameAction::RotateCW] = true;
+  choose[GameAction::Up] = true;
+  EXPECT_EQ(Step(5000, choose), std::vector<MatchEventKind>{MatchEventKind::MenuChosen});
+  EXPECT_EQ(events_.list[0].a, kChoiceNewGame);
+  EXPECT_EQ(PauseMenuIndex, 1) << "the up key only latched";
+  EXPECT_EQ(Player1.dropLatch, 1);
+  EXPECT_EQ(Player1.clearing, 1);
+}
+
+}  // namespace
+}  // namespace plodix
