@@ -138,9 +138,9 @@ using RowList = ByteList<kGridRows>;
 
 // --- The player record -------------------------------------------------------
 
-// The key codes and pad slot (keyUp ... keyHold, padIndex) are the input
-// layer's PlayerKeys, so a record is handed straight to ReadActions.
-struct PlayerState : PlayerKeys {
+// Rule fields only: the key codes and pad slot that drive a player are the
+// game screen's (ScreensState::playerKeys).
+struct PlayerState {
   std::int8_t pieceX = 0;
   std::int8_t pieceY = 0;
   std::int64_t score = 0;

@@ -78,7 +78,7 @@ void ResetForGame(PlayerState& player, std::int64_t now) {
   player.shiftDirection = -1;
 }
 
-void CopyKeys(PlayerState& player, int first) {
+void CopyKeys(PlayerKeys& player, int first) {
   player.keyUp = static_cast<double>(KeyBindings[first + 0]);
   player.keyDown = static_cast<double>(KeyBindings[first + 1]);
   player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
@@ -177,8 +177,9 @@ void NewGame() {
   }
   Handling = Prefs.handling == 1 ? 1 : 0;
   BeginRecordedGame();
-  Player1.padIndex = 0;
-  Player2.padIndex = 1;
+  PlayerKeys* keys = TheScreens.playerKeys;
+  keys[0].padIndex = 0;
+  keys[1].padIndex = 1;
   ResetForGame(Player1, now);
   ResetForGame(Player2, now);
   SpawnNextPiece(Player1, frame);
@@ -198,8 +199,8 @@ void NewGame() {
     AppendBag(Player2);
     SpawnNextPiece(Player2, frame);
   }
-  CopyKeys(Player1, kP1Up);
-  CopyKeys(Player2, kP2Up);
+  CopyKeys(keys[0], kP1Up);
+  CopyKeys(keys[1], kP2Up);
   RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(ScoreText(*player));
@@ -215,11 +216,12 @@ std::int64_t GameClockMs() { return GameNow(); }
 FrameActions ReadFrameActions() {
   FrameActions frame;
   // A solo game is driven by both key sets and both pads together.
-  ReadActions(&Player1, &frame.player[0]);
+  const PlayerKeys* keys = TheScreens.playerKeys;
+  ReadActions(&keys[0], &frame.player[0]);
   if (GameMode == kModeSolo) {
-    ReadActions(&Player2, &frame.player[0]);
+    ReadActions(&keys[1], &frame.player[0]);
   } else {
-    ReadActions(&Player2, &frame.player[1]);
+    ReadActions(&keys[1], &frame.player[1]);
   }
   return frame;
 }
@@ -285,6 +287,7 @@ void ResetGameScreen() {
   gamePaused = false;
   pausedAt = 0;
   TheScreens.returnedRandom = {};
+  for (PlayerKeys& keys : TheScreens.playerKeys) keys = PlayerKeys{};
   gameClockOffset = 0;
   TheScreens.events.Clear();
 }

@@ -3,7 +3,8 @@
 // options screen's objects and choices, the credits text and the game
 // screen's own variables. Each screen's header
 // names its fields with the game's names (TitlePhase, MainMenuIndex, ...).
-// Uses: platform (texture ids), game/match_events.h; sprites, texts and tweens are only named.
+// Uses: platform (texture ids), game/match_events.h, input/actions.h
+// (PlayerKeys); sprites, texts and tweens are only named.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "game/match_events.h"
+#include "input/actions.h"
 #include "platform/platform.h"
 
 namespace plodix {
@@ -69,6 +71,9 @@ struct ScreensState {
   std::int64_t pausedAt = 0;
   std::int64_t gameClockOffset = 0;
   std::array<std::uint64_t, 4> returnedRandom = {};
+  // The key codes and pad slot of each player, copied from the bindings at
+  // each new game and handed to ReadActions.
+  PlayerKeys playerKeys[2] = {};
   // The events of the game screen's last step.
   MatchEvents events;
 };
