@@ -195,10 +195,9 @@ void ComputerBrain::Step(const PlayerState& player, const ComputerLevel& level,
 
 void ComputerPlayers::OnNewGame() {
   ++games_;
-  RandomSnapshot snapshot{};
-  SaveRandomState(&snapshot);
+  // Seeded from the match's random state after the first bags were drawn.
   std::uint64_t seed = 0x9E3779B97F4A7C15ull * games_;
-  for (std::uint64_t word : snapshot) seed = (seed ^ word) * 0x100000001B3ull;
+  for (std::uint64_t word : TheMatch.random.state) seed = (seed ^ word) * 0x100000001B3ull;
   brains_[0].Reset(seed ^ 0x5151);
   brains_[1].Reset(seed ^ 0xA2A2);
 }

@@ -59,7 +59,7 @@ bool StartUp(std::string* error) {
   RegisterCurves();
   InitSettingsFolder();
   ResetTextEffects();  // wave, shake, blink and rainbow defaults
-  InitGameData();      // player records, menu lists, PieceIds, PieceShapes
+  InitGameData();      // player records, menu lists, PieceShapes
   // Without a window or render screen nothing could ever be seen or closed.
   if (!LoadSettingsAndOpenWindow()) {
     if (error) *error = "the window could not be made: " + SdlError();

@@ -57,9 +57,6 @@ void SetUpVersus() {
     p->pieceX = 0;
     p->pieceY = 4;
     UpdateLandingRow(*p);
-    // Warm every container to its steady size.
-    p->clearedRows.reserve(kGridRows);
-    p->queue.reserve(32);
   }
   Player2.garbageIn = 2;
 }
@@ -147,7 +144,7 @@ BENCHMARK(BM_ReStepTenFrames)->Unit(benchmark::kMicrosecond);
 void BM_StepLockAndClear(benchmark::State& state) {
   FakePlatform plat(7);
   SetUpVersus();
-  TheMatch.player1.queue.resize(9);  // a refill bag is not due at this spawn
+  TheMatch.player1.queue.erase(TheMatch.player1.queue.begin() + 9, TheMatch.player1.queue.end());  // a refill bag is not due at this spawn
   const Match saved = TheMatch;
   RandomSnapshot random{};
   SaveRandomState(&random);
@@ -178,7 +175,7 @@ BENCHMARK(BM_StepLockAndClear)->Unit(benchmark::kMicrosecond);
 void BM_StepLockClearAndBag(benchmark::State& state) {
   FakePlatform plat(7);
   SetUpVersus();
-  TheMatch.player1.queue.resize(8);  // the spawn leaves seven: a bag is appended
+  TheMatch.player1.queue.erase(TheMatch.player1.queue.begin() + 8, TheMatch.player1.queue.end());  // the spawn leaves seven: a bag is appended
   const Match saved = TheMatch;
   RandomSnapshot random{};
   SaveRandomState(&random);

@@ -64,7 +64,7 @@ void StartLineClearEffect(PlayerState* player) {
   effect->mainTween = StartTween("easeInQuint", 0, kCell, kClearWaitMs, effect);
   effect->secondTween = StartTween("easeInExpo", 0, kWellWidth, kClearWaitMs, nullptr);
   // One bar per run of adjacent rows; clearedRows runs bottom row first.
-  const std::vector<std::uint8_t>& rows = player->clearedRows;
+  const RowList& rows = player->clearedRows;
   std::size_t i = 0;
   while (i < rows.size()) {
     std::size_t j = i + 1;

@@ -87,7 +87,7 @@ void ClearLines(PlayerState& player, const RuleFrame& frame) {
     player.clearedRows.push_back(static_cast<std::uint8_t>(r));
   }
   const int n = static_cast<int>(player.clearedRows.size());
-  player.clearedRows.insert(player.clearedRows.end(), pending, pending + pendingCount);
+  for (int i = 0; i < pendingCount; ++i) player.clearedRows.push_back(pending[i]);
   if (n > 0) {
     player.lines += n;
     ++player.clearCounts[n];

@@ -1,8 +1,8 @@
 // Every rule field of a match, one number at a time, for what must cover
 // them all (the online state hash, the replay digest): a field the rules
-// gain is added here once. The key codes, the input latches, the frame count
-// and the menus' cursors are left out: they are no part of what two machines
-// must agree on.
+// gain is added here once. The rules' random state comes last. The key
+// codes, the input latches, the frame count and the menus' cursors are left
+// out: they are no part of what two machines must agree on.
 // Uses: game/player.h.
 #pragma once
 
@@ -60,6 +60,7 @@ void VisitMatchFields(const Match& m, Visit&& visit) {
   for (const auto& well : m.collapseFrom) {
     for (std::int64_t from : well) visit(from);
   }
+  for (std::uint64_t word : m.random.state) visit(word);
 }
 
 // FNV-1a over 64-bit words (each as its eight bytes, low byte first): the

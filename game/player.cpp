@@ -8,7 +8,6 @@ void InitGameData() {
   TheGame = GameData{};
   GameOverMenuEntries = {"Rematch", "Main menu", "Exit"};
   PauseMenuEntries = {"Resume", "Restart", "Main menu", "Exit"};
-  PieceIds = {0, 1, 2, 3, 4, 5, 6};
   for (int id = 0; id < kPieceCount; ++id) PieceShapes[id] = kPreviewShapes[id];
   MainMenuEntries = {"Play solo mode", "Play VS mode", "Options", "Credit", "Exit"};
 }

@@ -1,14 +1,19 @@
 // The data the game rules work on: the well, the seven pieces, one record per
 // player, the game's state record with its named fields, and the numbers
 // that tune the game.
-// Uses: input/actions.h (PlayerKeys).
+// Uses: input/actions.h (PlayerKeys), game/rule_random.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "game/rule_random.h"
 #include "input/actions.h"
 
 namespace plodix {
@@ -81,11 +86,61 @@ struct Cell {
 // board[column][row].
 using Board = std::array<std::array<Cell, kGridRows>, kGridColumns>;
 
+// --- Short lists held in place ------------------------------------------------
+
+// Up to N small numbers stored inside the record, so that copying a match
+// never touches the heap and a frame of play allocates nothing. Offers the
+// few operations the rules use; a full list ignores what is added (the rules
+// never fill one).
+template <std::size_t N>
+struct ByteList {
+  using value_type = std::uint8_t;
+  using iterator = std::uint8_t*;
+  using const_iterator = const std::uint8_t*;
+  std::array<std::uint8_t, N> items = {};
+  std::uint8_t count = 0;
+
+  ByteList() = default;
+  ByteList(std::initializer_list<std::uint8_t> values) {
+    for (std::uint8_t v : values) push_back(v);
+  }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  static constexpr std::size_t capacity() { return N; }
+  std::uint8_t front() const { return items[0]; }
+  std::uint8_t& operator[](std::size_t i) { return items[i]; }
+  std::uint8_t operator[](std::size_t i) const { return items[i]; }
+  iterator begin() { return items.data(); }
+  iterator end() { return items.data() + count; }
+  const_iterator begin() const { return items.data(); }
+  const_iterator end() const { return items.data() + count; }
+  void push_back(std::uint8_t v) {
+    if (count < N) items[count++] = v;
+  }
+  void pop_front() { erase(begin(), begin() + 1); }
+  void clear() { erase(begin(), end()); }
+  // Removes [first, last); the freed places are zeroed.
+  void erase(iterator first, iterator last) {
+    iterator out = std::copy(last, end(), first);
+    std::fill(out, end(), std::uint8_t{0});
+    count = static_cast<std::uint8_t>(out - begin());
+  }
+  bool operator==(const ByteList& other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+  }
+};
+
+// The coming piece ids: two bags at most, with a spare one.
+constexpr int kQueueCapacity = 3 * kPieceCount;
+using PieceQueue = ByteList<kQueueCapacity>;
+// Grid rows, bottom first (the rows a lock emptied).
+using RowList = ByteList<kGridRows>;
+
 // --- The player record -------------------------------------------------------
 
-// The key codes and pad slot (keyUp ... keyHold, padIndex) are the input
-// layer's PlayerKeys, so a record is handed straight to ReadActions.
-struct PlayerState : PlayerKeys {
+// Rule fields only: the key codes and pad slot that drive a player are the
+// game screen's (ScreensState::playerKeys).
+struct PlayerState {
   std::int8_t pieceX = 0;
   std::int8_t pieceY = 0;
   std::int64_t score = 0;
@@ -122,8 +177,8 @@ struct PlayerState : PlayerKeys {
   std::int64_t clearCounts[5] = {};       // clears by rows (index 1 to 4) in this game
   std::int64_t playedMs = 0;              // time played in this game, pauses and countdown excluded
   std::int64_t lastFrameMs = 0;           // clock time of this player's previous frame
-  std::vector<std::uint8_t> clearedRows;  // rows emptied by the last lock, bottom first
-  std::vector<std::uint8_t> queue;        // coming piece ids, next first
+  RowList clearedRows;                    // rows emptied by the last lock, bottom first
+  PieceQueue queue;                       // coming piece ids, next first
   Board board = {};
   // A plain value: copied with =, compared field by field.
   bool operator==(const PlayerState&) const = default;
@@ -162,8 +217,11 @@ struct Match {
   std::int64_t countdownFrom = -1;
   std::int64_t fallAwayFrom = -1;
   std::int64_t collapseFrom[2][kMaxClearWaits] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
+  RuleRandom random;       // what the bags and garbage holes are drawn from
   bool operator==(const Match&) const = default;
 };
+// Kept, restored and sent as plain bytes: no copy of a match allocates.
+static_assert(std::is_trivially_copyable_v<Match>);
 
 // Everything the rules and the game screen change, in one record owned by
 // this layer (TheGame): the live match and the game screen's menus. The
@@ -178,7 +236,6 @@ struct GameData {
   std::vector<std::string> mainMenuEntries;      // "Play solo mode" ... "Exit"
   std::vector<std::string> pauseMenuEntries;     // "Resume" ... "Exit"
   std::vector<std::string> gameOverMenuEntries;  // "Rematch" ... "Exit"
-  std::vector<int> pieceIds;                     // 0..6, the source of every bag
 };
 
 extern GameData TheGame;
@@ -200,7 +257,6 @@ inline int& Handling = TheMatch.handling;
 inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
 inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
 inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;
-inline std::vector<int>& PieceIds = TheGame.pieceIds;
 
 // The other player of a versus game.
 inline PlayerState& Opponent(PlayerState& player) {
@@ -244,8 +300,8 @@ constexpr int kGhostMinLandingRow = 4;  // ghost drawn only while landingRow is 
 constexpr int kGhostAlphaSolo = 120;
 constexpr int kGhostAlphaVersus = 150;
 
-// Start-up state of the game data: TheGame emptied, then the menu lists,
-// PieceIds and PieceShapes filled. ResetAllState and StartUp call it.
+// Start-up state of the game data: TheGame emptied, then the menu lists
+// and PieceShapes filled. ResetAllState and StartUp call it.
 void InitGameData();
 
 }  // namespace plodix

@@ -1,8 +1,8 @@
 #include "game/queue.h"
 
+#include <array>
+
 #include "game/movement.h"
-#include "platform/platform.h"
-#include "platform/services.h"
 
 namespace plodix {
 
@@ -18,9 +18,9 @@ void TakePiece(PlayerState& player, int pieceId) {
 }  // namespace
 
 void AppendBag(PlayerState& player) {
-  std::vector<int> bag = PieceIds;
-  ShuffleList(&bag);
-  for (int id : bag) player.queue.push_back(static_cast<std::uint8_t>(id));
+  std::array<std::uint8_t, kPieceCount> bag = {0, 1, 2, 3, 4, 5, 6};
+  RuleShuffle(TheMatch.random, bag);
+  for (std::uint8_t id : bag) player.queue.push_back(id);
 }
 
 void SpawnNextPiece(PlayerState& player, const RuleFrame& frame) {
@@ -29,7 +29,7 @@ void SpawnNextPiece(PlayerState& player, const RuleFrame& frame) {
   if (player.queue.empty()) AppendBag(player);
   if (player.queue.empty()) return;
   int id = player.queue.front();
-  player.queue.erase(player.queue.begin());
+  player.queue.pop_front();
   if (player.queue.size() == static_cast<std::size_t>(kBagRefillAt)) AppendBag(player);
   if (id >= kPieceCount) id = 0;
   TakePiece(player, id);

@@ -1,7 +1,7 @@
 // Each player's piece queue, filled with shuffled bags of all seven pieces,
 // the spawn of the next piece and the hold box.
-// Uses: game/player.h, game/match_events.h, game/movement.h, platform
-// (random).
+// Uses: game/player.h (the match's own random state), game/match_events.h,
+// game/movement.h.
 #pragma once
 
 #include "game/match_events.h"

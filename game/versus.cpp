@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "game/lock.h"
-#include "platform/services.h"
-#include "platform/platform.h"
 
 namespace plodix {
 
@@ -49,7 +47,7 @@ void RaiseGarbage(PlayerState& player, const RuleFrame& frame) {
       for (int j = 0; j < kWellColumns; ++j)
         player.board[j][t] = player.board[j][t + k];
     } else {
-      const int hole = RandomRange(0, kWellColumns - 1);
+      const int hole = RuleRange(TheMatch.random, 0, kWellColumns - 1);
       for (int j = 0; j < kWellColumns; ++j) {
         player.board[j][t].code = j == hole ? kCellEmpty : kCellGarbage;
       }

@@ -1,8 +1,8 @@
 // Versus attacks: each clear cancels garbage waiting against the clearing
 // player and sends the rest to the opponent; waiting garbage rises when its
 // owner locks a piece that clears nothing.
-// Uses: game/player.h, game/match_events.h, game/lock.h (a well pushed out
-// ends the game), platform (random).
+// Uses: game/player.h (the match's own random state), game/match_events.h,
+// game/lock.h (a well pushed out ends the game).
 #pragma once
 
 #include "game/match_events.h"

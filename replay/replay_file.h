@@ -28,7 +28,7 @@
 
 namespace plodix {
 
-inline constexpr std::uint16_t kReplayFormatVersion = 2;
+inline constexpr std::uint16_t kReplayFormatVersion = 3;
 inline constexpr int kReplayDigestEvery = 60;   // frames between stored digests
 inline constexpr std::uint32_t kReplayMaxFrames = 24u * 60 * 60 * 60;  // a day of frames
 inline constexpr std::size_t kReplayMaxBytes = 64u << 20;

@@ -36,6 +36,24 @@ bool& exitChosen = TheScreens.exitChosen;
 // Clock time at which the running game was paused.
 std::int64_t& pausedAt = TheScreens.pausedAt;
 
+// The match draws its bags and garbage holes from its own random state,
+// taken from the platform's source at each new game (where replays and
+// online play have put the state they start from). What the match drew goes
+// back to the platform's source after each frame, so a rematch, a restart,
+// the next game and an online session's next start go on with the sequence
+// that one shared source would give.
+void TakeRulesRandom() {
+  RandomSnapshot state{};
+  if (!SaveRandomState(&state)) state = {};  // a source without a state
+  TheMatch.random.state = state;
+  TheScreens.returnedRandom = state;
+}
+void ReturnRulesRandom() {
+  if (TheMatch.random.state == TheScreens.returnedRandom) return;
+  RestoreRandomState(TheMatch.random.state);
+  TheScreens.returnedRandom = TheMatch.random.state;
+}
+
 void ClearGrid(PlayerState& player) {
   for (auto& column : player.board) {
     for (Cell& cell : column) cell = Cell{};
@@ -58,7 +76,7 @@ void ResetForGame(PlayerState& player, std::int64_t now) {
   player.shiftDirection = -1;
 }
 
-void CopyKeys(PlayerState& player, int first) {
+void CopyKeys(PlayerKeys& player, int first) {
   player.keyUp = static_cast<double>(KeyBindings[first + 0]);
   player.keyDown = static_cast<double>(KeyBindings[first + 1]);
   player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
@@ -124,10 +142,12 @@ const MatchEvent* ChosenEntry(const MatchEvents& events) {
 }  // namespace
 
 void NewGame() {
+  ReturnRulesRandom();  // a restart or rematch chosen in the frame that drew
   RunActionFeedsBeforeNewGame();
   // Sparks and sound picks of this game follow from the state the bags are
   // drawn from, and never take from it.
   SeedCosmeticRandom();
+  TakeRulesRandom();
   exitChosen = false;
   // "Restart" comes while the music plays: it starts afresh at "GO !", never
   // as a second copy over the first.
@@ -155,8 +175,9 @@ void NewGame() {
   }
   Handling = Prefs.handling == 1 ? 1 : 0;
   BeginRecordedGame();
-  Player1.padIndex = 0;
-  Player2.padIndex = 1;
+  PlayerKeys* keys = TheScreens.playerKeys;
+  keys[0].padIndex = 0;
+  keys[1].padIndex = 1;
   ResetForGame(Player1, now);
   ResetForGame(Player2, now);
   SpawnNextPiece(Player1, frame);
@@ -176,8 +197,8 @@ void NewGame() {
     AppendBag(Player2);
     SpawnNextPiece(Player2, frame);
   }
-  CopyKeys(Player1, kP1Up);
-  CopyKeys(Player2, kP2Up);
+  CopyKeys(keys[0], kP1Up);
+  CopyKeys(keys[1], kP2Up);
   RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(ScoreText(*player));
@@ -193,11 +214,12 @@ std::int64_t GameClockMs() { return GameNow(); }
 FrameActions ReadFrameActions() {
   FrameActions frame;
   // A solo game is driven by both key sets and both pads together.
-  ReadActions(&Player1, &frame.player[0]);
+  const PlayerKeys* keys = TheScreens.playerKeys;
+  ReadActions(&keys[0], &frame.player[0]);
   if (GameMode == kModeSolo) {
-    ReadActions(&Player2, &frame.player[0]);
+    ReadActions(&keys[1], &frame.player[0]);
   } else {
-    ReadActions(&Player2, &frame.player[1]);
+    ReadActions(&keys[1], &frame.player[1]);
   }
   return frame;
 }
@@ -247,6 +269,7 @@ int GameScreen() {
         break;
     }
   }
+  ReturnRulesRandom();
   if (TheScreens.gameShown) DrawGame();
   return 0;
 }
@@ -255,6 +278,7 @@ void SetGameShown(bool shown) { TheScreens.gameShown = shown; }
 bool GameShown() { return TheScreens.gameShown; }
 
 void LeaveGameScreen() {
+  ReturnRulesRandom();
   StopMusic();
   RunActionFeedsLeaveGame();
 }
@@ -263,6 +287,8 @@ void ResetGameScreen() {
   exitChosen = false;
   gamePaused = false;
   pausedAt = 0;
+  TheScreens.returnedRandom = {};
+  for (PlayerKeys& keys : TheScreens.playerKeys) keys = PlayerKeys{};
   gameClockOffset = 0;
   TheScreens.events.Clear();
   TheScreens.gameShown = true;

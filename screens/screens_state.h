@@ -3,13 +3,16 @@
 // options screen's objects and choices, the credits text and the game
 // screen's own variables. Each screen's header
 // names its fields with the game's names (TitlePhase, MainMenuIndex, ...).
-// Uses: platform (texture ids), game/match_events.h; sprites, texts and tweens are only named.
+// Uses: platform (texture ids), game/match_events.h, input/actions.h
+// (PlayerKeys); sprites, texts and tweens are only named.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "game/match_events.h"
+#include "input/actions.h"
 #include "platform/platform.h"
 
 namespace plodix {
@@ -61,11 +64,16 @@ struct ScreensState {
   // Game screen: "Exit" chosen in this frame; the game clock's bookkeeping:
   // clock time the game was paused (while it is), and what the game clock
   // lags behind the clock (its reading when the game began, plus the time
-  // spent paused since).
+  // spent paused since); the match's random state as last handed back to
+  // the platform's source.
   bool exitChosen = false;
   bool paused = false;
   std::int64_t pausedAt = 0;
   std::int64_t gameClockOffset = 0;
+  std::array<std::uint64_t, 4> returnedRandom = {};
+  // The key codes and pad slot of each player, copied from the bindings at
+  // each new game and handed to ReadActions.
+  PlayerKeys playerKeys[2] = {};
   // The events of the game screen's last step.
   MatchEvents events;
   // Whether the game is shown (off only for checking a replay headless).

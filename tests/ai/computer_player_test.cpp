@@ -49,8 +49,8 @@ class ComputerPlayerTest : public GameFixture {
 TEST_F(ComputerPlayerTest, MovesOnlyByTheKeysItPresses) {
   Start(kModeSolo, PlayerKind::kHard, PlayerKind::kHuman);
   // The person holds player 1's left and hard-drop keys all along.
-  plat.keyboard.Press(static_cast<int>(Player1.keyLeft));
-  plat.keyboard.Press(static_cast<int>(Player1.keyUp));
+  plat.keyboard.Press(static_cast<int>(KeyBindings[kP1Left]));
+  plat.keyboard.Press(static_cast<int>(KeyBindings[kP1Up]));
   int pieces = 0;
   for (int frame = 0; frame < 1200 && GameState == kStatePlaying; ++frame) {
     const int settledBefore = Settled(Player1);

@@ -38,7 +38,7 @@ class EffectsTest : public GameFixture {
 
 TEST_F(EffectsTest, LineClearBarsOneItemPerRunOfRows) {
   struct Case {
-    std::vector<std::uint8_t> rows;         // bottom first, as ClearLines leaves them
+    RowList rows;                           // bottom first, as ClearLines leaves them
     std::vector<std::pair<int, int>> bars;  // (y, rows in the run)
   };
   const Case cases[] = {

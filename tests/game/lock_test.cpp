@@ -22,7 +22,7 @@ TEST_F(RulesTest, UprightIClearsRowsTwentyAndTwentyTwoThenTheWellCollapses) {
   ASSERT_TRUE(LockPiece(Player1, F()));
   EXPECT_EQ(SoundsPlayed(kStickSound), 1);
   ClearLines(Player1, F());
-  EXPECT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{22, 20}));
+  EXPECT_EQ(Player1.clearedRows, (RowList{22, 20}));
   EXPECT_EQ(Player1.lines, 2);
   EXPECT_EQ(Player1.score, 100);
   EXPECT_EQ(Player1.clearing, 1);
@@ -187,7 +187,7 @@ TEST_F(RulesTest, ALockBeforeTheCollapseKeepsEveryCell) {
     Place(Player1, kPieceI, 0, 21);  // column 0, rows 19 to 22: clears row 22
     ASSERT_TRUE(LockPiece(Player1, F()));
     ClearLines(Player1, F());
-    ASSERT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{22}));
+    ASSERT_EQ(Player1.clearedRows, (RowList{22}));
 
     if (secondClears) FillRow(Player1, 18, {9});
     Place(Player1, kPieceI, 9, 17);  // column 9, rows 15 to 18

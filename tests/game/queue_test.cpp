@@ -2,6 +2,8 @@
 #include "game/queue.h"
 
 #include "game/movement.h"
+#include "game/rule_random.h"
+#include "platform/random.h"
 #include "rules_fixture.h"
 
 namespace plodix {
@@ -27,11 +29,37 @@ TEST_F(RulesTest, QueueRefillsAtSevenAndEveryBagHoldsEachPieceOnce) {
   for (std::size_t bag = 0; bag < dealt.size(); bag += 7) {
     std::vector<int> ids(dealt.begin() + bag, dealt.begin() + bag + 7);
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, PieceIds) << "bag starting at piece " << bag;
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "bag starting at piece " << bag;
   }
   // Bags are shuffled: seventy pieces do not all come in the same order.
   EXPECT_NE(std::vector<int>(dealt.begin(), dealt.begin() + 7),
             std::vector<int>(dealt.begin() + 7, dealt.begin() + 14));
+}
+
+// The match's own random state gives the numbers the platform's seeded
+// source gives from the same state, so a seed deals the same bags and
+// garbage holes; an empty state answers as a source without one (the low
+// end of a range, lists left in order).
+TEST(RuleRandomTest, DrawsAsThePlatformSourceFromTheSameState) {
+  for (std::uint64_t seed : {1ull, 7ull, 42ull, 0xDEADBEEFull}) {
+    SeededRandom source(seed);
+    RuleRandom rules;
+    ASSERT_TRUE(source.SaveState(&rules.state));
+    for (int draw = 0; draw < 200; ++draw) {
+      std::vector<int> list{0, 1, 2, 3, 4, 5, 6};
+      std::array<std::uint8_t, 7> ids = {0, 1, 2, 3, 4, 5, 6};
+      source.Shuffle(&list);
+      RuleShuffle(rules, ids);
+      ASSERT_EQ(std::vector<int>(ids.begin(), ids.end()), list) << "seed " << seed;
+      ASSERT_EQ(RuleRange(rules, 0, 9), source.Range(0, 9)) << "seed " << seed;
+    }
+  }
+  RuleRandom none;
+  std::array<std::uint8_t, 7> ids = {0, 1, 2, 3, 4, 5, 6};
+  RuleShuffle(none, ids);
+  EXPECT_EQ(ids, (std::array<std::uint8_t, 7>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(RuleRange(none, 3, 9), 3);
+  EXPECT_EQ(none, RuleRandom{});
 }
 
 TEST_F(RulesTest, SpawnPutsTheNextPieceAtThePivotUpright) {

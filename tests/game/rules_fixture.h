@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "support/fake_platform.h"
 #include "media/media.h"
+#include "platform/services.h"
 #include "scene/scene.h"
 
 namespace plodix {
@@ -35,6 +36,8 @@ class RulesTest : public ::testing::Test {
     Player1.boardX = kVersusBoardX1;
     Player2.boardX = kVersusBoardX2;
     Player1.boardY = Player2.boardY = kBoardY;
+    // The match's bags and garbage holes start where the seeded source stands.
+    SaveRandomState(&TheMatch.random.state);
   }
   void TearDown() override { ResetAllState(); }
 

@@ -118,7 +118,7 @@ TEST_F(VersusTest, RowsWaitingToCollapseRiseWithTheWell) {
   Player1.clearedRows = {15, 4};
   Player1.garbageIn = 2;
   RaiseGarbage(Player1, F());
-  EXPECT_EQ(Player1.clearedRows, (std::vector<std::uint8_t>{13}));
+  EXPECT_EQ(Player1.clearedRows, (RowList{13}));
 }
 
 TEST_F(VersusTest, GarbageHolesAreDrawnPerRow) {

@@ -25,7 +25,7 @@ namespace {
 constexpr int kP1UpKey = 24, kP1DownKey = 38, kP1LeftKey = 37, kP1RightKey = 39;
 constexpr int kP1RotateCWKey = 17, kP1HoldKey = 57;
 constexpr int kP1RotateACWKey = 16;
-constexpr int kP2UpKey = 200, kP2DownKey = 208;
+constexpr int kP2UpKey = 200, kP2DownKey = 208, kP2LeftKey = 203, kP2RightKey = 205;
 constexpr int kEscapeKey = 1;
 
 class GameScreenTest : public GameFixture {
@@ -404,6 +404,42 @@ TEST_F(GameScreenTest, PausedGameStepsNothingWhateverItsLength) {
     EXPECT_TRUE(matches[0] == matches[1]) << "the whole match";
   }
   Prefs.handling = 0;
+}
+
+// The match draws its bags and garbage holes from its own random state,
+// taken at the new game: the platform's source reseeded in the middle of a
+// game changes nothing, and after each frame the source holds what the
+// match drew, so a rematch goes on with the sequence one shared source gave.
+TEST_F(GameScreenTest, TheMatchKeepsItsOwnRandomState) {
+  RandomSnapshot start{};
+  ASSERT_TRUE(SaveRandomState(&start));
+  Match ended[2];
+  for (int reseed = 0; reseed < 2; ++reseed) {
+    plat.keyboard.ReleaseAll();
+    ASSERT_TRUE(RestoreRandomState(start));
+    StartPlaying(kModeVersus);
+    // Pieces slid to one side or the other, then dropped.
+    for (int f = 0; f < 1500; ++f) {
+      plat.keyboard.ReleaseAll();
+      const int phase = f % 40, side = (f / 40) % 5;
+      if (phase < 3 * side) plat.keyboard.Press(side % 2 ? kP1LeftKey : kP1RightKey);
+      if (phase < 3 * side) plat.keyboard.Press(side % 2 ? kP2RightKey : kP2LeftKey);
+      if (phase == 30) plat.keyboard.Press(kP1UpKey);
+      if (phase == 35) plat.keyboard.Press(kP2UpKey);
+      Next();
+      if (reseed) ASSERT_TRUE(RestoreRandomState({1, 2, 3, 4}));
+    }
+    ended[reseed] = TheMatch;
+    RandomSnapshot handedBack{};
+    ASSERT_TRUE(SaveRandomState(&handedBack));
+    if (!reseed) EXPECT_EQ(handedBack, TheMatch.random.state);
+  }
+  EXPECT_NE(ended[0].random.state, start);
+  EXPECT_GT(ended[0].player1.piecesLocked + ended[0].player2.piecesLocked, 20);
+  EXPECT_EQ(ended[0].player1.queue, ended[1].player1.queue);
+  EXPECT_EQ(ended[0].player2.board, ended[1].player2.board);
+  EXPECT_EQ(ended[0].random, ended[1].random);
+  plat.keyboard.ReleaseAll();
 }
 
 // Drawing writes nothing of the match: the squash under a hard drop and the
