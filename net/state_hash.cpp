@@ -6,13 +6,17 @@
 
 namespace plodix::net {
 
-std::uint64_t GameStateHash() {
+std::uint64_t MatchStateHash(const Match& match, const std::array<std::uint64_t, 4>& random) {
   Fnv64 h;
-  h.AddMatch(TheMatch);
-  RandomSnapshot random{};
-  SaveRandomState(&random);
+  h.AddMatch(match);
   for (std::uint64_t v : random) h.Add(v);
   return h.h;
+}
+
+std::uint64_t GameStateHash() {
+  RandomSnapshot random{};
+  SaveRandomState(&random);
+  return MatchStateHash(TheMatch, random);
 }
 
 }  // namespace plodix::net
