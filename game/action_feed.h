@@ -25,6 +25,10 @@ struct FrameActions {
   // for the main menu as if "Main menu" had been chosen.
   bool hold = false;
   bool leave = false;
+  // Set by a feed that stepped the match itself (an online game that runs,
+  // and may run again, frames on its own): the screen does not step this
+  // frame and shows these events instead of a step's.
+  const MatchEvents* stepped = nullptr;
 };
 
 class ActionFeed {

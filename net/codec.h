@@ -15,8 +15,9 @@
 
 namespace plodix::net {
 
-// Bumped whenever the messages or the lockstep rules change.
-inline constexpr std::uint8_t kProtocolVersion = 3;
+// Bumped whenever the messages or the way games run change (4: games run on
+// the rollback engine, which a lockstep build cannot follow).
+inline constexpr std::uint8_t kProtocolVersion = 4;
 
 // Largest message in bytes, and the bounds of its variable parts.
 inline constexpr std::size_t kMaxMessageSize = 160;

@@ -6,10 +6,18 @@
 // Uses: game/match_fields.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+namespace plodix {
+struct Match;
+}
 
 namespace plodix::net {
 
+// The live match (which holds its own random state).
 std::uint64_t GameStateHash();
+// A kept match and the random state that goes with it.
+std::uint64_t MatchStateHash(const Match& match, const std::array<std::uint64_t, 4>& random);
 
 }  // namespace plodix::net

@@ -108,6 +108,15 @@ void ReplayRecorder::OnBeforeNewGame() {
 void ReplayRecorder::OnFrame(std::int64_t nowMs, FrameActions& actions) {
   // A frame held by a source feed does not step the game: nothing to note.
   if (!recording_ || actions.hold || actions.leave) return;
+  // An online game steps through the rollback engine: a pass's actions are
+  // not the frames it confirmed, so such a game is not saved as a replay
+  // rather than saved wrong.
+  if (actions.stepped != nullptr) {
+    recording_ = false;
+    replay_.frames.clear();
+    replay_.digests.clear();
+    return;
+  }
   if (replay_.frames.size() >= kReplayMaxFrames) return;
   lastDigest_ = GameDigest();
   if (replay_.frames.size() % kReplayDigestEvery == 0) replay_.digests.push_back(lastDigest_);

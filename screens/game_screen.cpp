@@ -239,14 +239,18 @@ int GameScreen() {
     if (TheScreens.gameShown) DrawGame(true);
     return 0;
   }
-  FrameInput input;
-  input.actions = frame.player;
-  input.nowMs = GameNow();
-  input.repeatDelay = Prefs.repeatDelay;
-  input.repeatInterval = Prefs.repeatInterval;
   MatchEvents& events = TheScreens.events;
-  events.Clear();
-  StepMatch(TheMatch, input, events);
+  if (frame.stepped) {
+    events = *frame.stepped;
+  } else {
+    FrameInput input;
+    input.actions = frame.player;
+    input.nowMs = GameNow();
+    input.repeatDelay = Prefs.repeatDelay;
+    input.repeatInterval = Prefs.repeatInterval;
+    events.Clear();
+    StepMatch(TheMatch, input, events);
+  }
   if (TheScreens.gameShown) PresentMatchEvents(events);
   FollowEvents(events);
   RunActionFeedsEvents(events);

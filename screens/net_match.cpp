@@ -1,5 +1,6 @@
 #include "screens/net_match.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -9,10 +10,12 @@
 #include "game/action_feed.h"
 #include "game/player.h"
 #include "game/player_kind.h"
+#include "game/step.h"
 #include "input/actions.h"
 #include "input/settings.h"
 #include "media/media.h"
 #include "net/enet_transport.h"
+#include "net/rollback.h"
 #include "net/session.h"
 #include "net/state_hash.h"
 #include "platform/platform.h"
@@ -53,12 +56,35 @@ ActionRecord FromBits(std::uint8_t bits) {
   return a;
 }
 
+// The game clock's reading at frame n of an online game: round(n * 1000 / 60)
+// ms, the same on both machines whatever their real clocks do.
+std::int64_t FrameMs(std::int64_t n) { return (n * 1000 + 30) / 60; }
+
+// What the rollback engine keeps, saves and goes back to: the match and the
+// state of the random source its bags and garbage holes draw from.
+struct PlayState {
+  Match match;
+  RandomSnapshot random{};
+};
+using Engine = net::Rollback<PlayState>;
+using NotedEvents = net::ConfirmedEvents<MatchEvent, MatchEvents::kCapacity>;
+
 class OnlineFeed;
 
 struct Online {
   std::unique_ptr<net::Transport> transport;
   std::unique_ptr<net::Session> session;
   std::unique_ptr<OnlineFeed> feed;
+  // The running (or last) game's engine and the events of its frames, held
+  // until the frames are confirmed.
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<NotedEvents> noted;
+  MatchEvents shown;             // the confirmed events handed to the screen
+  std::int64_t waitingSince = -1;  // real ms the engine began waiting, -1 when running
+  std::uint8_t lastLocal = 0;    // the local actions of the last pass
+  std::int64_t pressFrame = -1;  // the frame a press waits to be shown in
+  int pressPasses = 0;           // passes since that press was read
+  int pressToPicture = 0;        // most passes from a press to its picture
   FrameClock clock;
   SeededRandom random;
   Clock* savedClock = nullptr;
@@ -103,6 +129,7 @@ class OnlineFeed : public ActionFeed {
   void OnFrame(std::int64_t, FrameActions& actions) override {
     Online* o = Current().get();
     if (!o || !o->session) return;
+    if (o->engine) return StepOnEngine(*o, actions);
     net::Lockstep* lockstep = o->session->lockstep();
     if (!lockstep || !lockstep->Ready()) return;
     // Both key sets and both pads of this machine drive its player, unless
@@ -128,7 +155,96 @@ class OnlineFeed : public ActionFeed {
       if (e.kind == MatchEventKind::TopOut) o->lastWinner = e.player == 0 ? 2 : 1;
     }
   }
+
+ private:
+  // A frame of a game on the rollback engine: this machine's actions go in
+  // the frame they are read, the engine runs (and runs again where a guess
+  // of the other side's proved wrong) and the screen shows the newest match
+  // with the events of the frames that became confirmed.
+  static void StepOnEngine(Online& o, FrameActions& actions) {
+    Engine& engine = *o.engine;
+    const std::uint8_t keys = ToBits(actions.player[0]) | ToBits(actions.player[1]);
+    const int side = o.session->LocalPlayer();
+    std::uint8_t local = IsComputer(PlayerKinds[side]) ? ToBits(actions.player[side]) : keys;
+    // The menu key leaves the session; it is no action of the game, so the
+    // match never pauses on one side only.
+    const std::uint8_t menu = static_cast<std::uint8_t>(1u << static_cast<int>(GameAction::Menu));
+    if (keys & menu) o.leaveAsked = true;
+    local &= static_cast<std::uint8_t>(~menu);
+    if ((local & ~o.lastLocal) != 0 && o.pressFrame < 0) {
+      o.pressFrame = engine.InputFrame();
+      o.pressPasses = 0;
+    }
+    o.lastLocal = local;
+
+    const Engine::Tick tick = engine.Advance(local);
+    if (tick == Engine::Tick::kWaiting && !engine.EndConfirmed() && !o.gameOverSeen) {
+      if (o.waitingSince < 0) o.waitingSince = RealMs();
+    } else {
+      o.waitingSince = -1;
+    }
+    // The picture shows the newest match, guessed frames included.
+    TheMatch = engine.Current().match;
+    RestoreRandomState(engine.Current().random);
+    if (o.pressFrame >= 0) {
+      ++o.pressPasses;
+      if (engine.NextFrame() > o.pressFrame) {
+        o.pressToPicture = std::max(o.pressToPicture, o.pressPasses);
+        o.pressFrame = -1;
+      }
+    }
+    o.shown.Clear();
+    o.noted->TakeConfirmed(engine.ConfirmedFrames(), [&o](const MatchEvent& e) {
+      o.shown.Add(e.kind, e.player, e.a, e.b, e.c);
+    });
+    actions.stepped = &o.shown;
+    if (engine.EndConfirmed() && !o.gameOverSeen) {
+      o.gameOverSeen = true;
+      o.lastScores[0] = Player1.score;
+      o.lastScores[1] = Player2.score;
+    }
+  }
 };
+
+// One frame of the match on the engine: the same input the game screen
+// builds offline, on the frame's own clock reading, with the random state
+// that goes with the match. The frame's events are noted for when it is
+// confirmed (a frame run again replaces its notes).
+void StepPlay(PlayState& state, std::uint32_t frame, const net::FrameActions& bits) {
+  Online* o = Current().get();
+  RestoreRandomState(state.random);
+  FrameInput input;
+  input.actions = {FromBits(bits[0]), FromBits(bits[1])};
+  input.nowMs = FrameMs(frame);
+  input.repeatDelay = Prefs.repeatDelay;
+  input.repeatInterval = Prefs.repeatInterval;
+  MatchEvents events;
+  StepMatch(state.match, input, events);
+  SaveRandomState(&state.random);
+  if (o && o->noted) {
+    o->noted->BeginFrame(frame);
+    for (const MatchEvent& e : events) o->noted->Note(e);
+  }
+}
+
+// Starts the engine on the game NewGame just set up.
+void StartEngine(Online& o) {
+  PlayState first;
+  first.match = TheMatch;
+  SaveRandomState(&first.random);
+  net::RollbackOptions options;
+  options.game = o.session->GameNumber();
+  o.noted = std::make_unique<NotedEvents>();
+  o.engine = std::make_unique<Engine>(
+      o.transport.get(), o.session->LocalPlayer(), std::move(first), StepPlay,
+      [](const PlayState& s) { return net::MatchStateHash(s.match, s.random); }, options,
+      [](const PlayState& s) { return s.match.gameState == kStateGameOver; });
+  o.session->AttachRollback(&o.engine->link());
+  o.waitingSince = -1;
+  o.lastLocal = 0;
+  o.pressFrame = -1;
+  o.pressToPicture = 0;
+}
 
 void InstallServices(Online& o) {
   if (o.installed) return;
@@ -172,6 +288,9 @@ bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64
     raw->random.Next();
     return state;
   });
+  // Games run on the rollback engine: this machine's actions show in the
+  // frame they are read, whatever the round trip.
+  o->session->UseRollback();
   o->feed = std::make_unique<OnlineFeed>();
   AddActionFeed(o->feed.get(), kFeedSource);
   Current() = std::move(o);
@@ -208,11 +327,7 @@ bool MenuKeyHeld() {
 // drawn again (drawing it would move its animations on this side only): an
 // opaque banner and the notice's glyphs go straight onto the picture, so
 // drawing them again each pass leaves one clean copy.
-void ShowStall(Online& o) {
-  const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
-  const bool menu = MenuKeyHeld();
-  if (menu && !o.menuHeld) o.leaveAsked = true;
-  o.menuHeld = menu;
+void DrawWaitNotice(std::int64_t waited) {
   // A wait shorter than a few frames is a network's ordinary jitter.
   if (waited < 100 || !MainFont) return;
   RenderBackend& render = *Plat().render;
@@ -253,6 +368,14 @@ void ShowStall(Online& o) {
                        static_cast<int>(bannerIndex.size()));
   render.DrawTriangles(MainFont->atlasTexture, glyphs.data(), static_cast<int>(glyphs.size()),
                        glyphIndex.data(), static_cast<int>(glyphIndex.size()));
+}
+
+void ShowStall(Online& o) {
+  const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
+  const bool menu = MenuKeyHeld();
+  if (menu && !o.menuHeld) o.leaveAsked = true;
+  o.menuHeld = menu;
+  DrawWaitNotice(waited);
 }
 
 }  // namespace
@@ -316,9 +439,9 @@ OnlineSteer OnlinePump(bool inGame) {
     LeaveGameScreen();
     return OnlineSteer::kOnlineScreen;
   }
-  if (net::Lockstep* lockstep = s.lockstep();
-      lockstep && o->gameOverSeen && lockstep->BothSawEnd() &&
-      s.phase() == net::Session::Phase::kPlaying) {
+  const bool bothSawEnd = o->engine ? o->engine->BothSawEnd()
+                                    : s.lockstep() && s.lockstep()->BothSawEnd();
+  if (o->gameOverSeen && bothSawEnd && s.phase() == net::Session::Phase::kPlaying) {
     s.GameEnded();
     o->completed = true;
   }
@@ -336,6 +459,7 @@ OnlineSteer OnlinePump(bool inGame) {
     PlayerKinds[0] = s.LocalPlayer() == 0 ? LocalKind() : PlayerKind::kOnline;
     PlayerKinds[1] = s.LocalPlayer() == 1 ? LocalKind() : PlayerKind::kOnline;
     NewGame();
+    if (s.UsesRollback()) StartEngine(*o);
     return OnlineSteer::kGame;
   }
   if (inGame && s.phase() == net::Session::Phase::kAfterGame) {
@@ -348,18 +472,31 @@ OnlineSteer OnlinePump(bool inGame) {
 bool OnlineMayStep() {
   Online* o = Current().get();
   if (!o) return true;
+  if (o->session->phase() != net::Session::Phase::kPlaying) return false;
+  if (o->session->UsesRollback()) {
+    // The game screen runs every pass; the engine decides whether a frame
+    // runs, and the clock reads the newest frame's time.
+    if (!o->engine) return false;
+    o->clock.now = FrameMs(o->engine->NextFrame());
+    return true;
+  }
   net::Lockstep* lockstep = o->session->lockstep();
-  if (o->session->phase() != net::Session::Phase::kPlaying || !lockstep) return false;
+  if (!lockstep) return false;
   if (!lockstep->Ready()) {
     lockstep->NoteStall();
     ShowStall(*o);
     return false;
   }
   o->menuHeld = MenuKeyHeld();
-  // Frame n runs at round(n * 1000 / 60) ms of the game's clock.
-  const std::int64_t n = lockstep->NextFrame();
-  o->clock.now = (n * 1000 + 30) / 60;
+  o->clock.now = FrameMs(lockstep->NextFrame());
   return true;
+}
+
+void DrawOnlineNotice() {
+  Online* o = Current().get();
+  if (!o || !o->engine || o->waitingSince < 0) return;
+  if (o->session->phase() != net::Session::Phase::kPlaying) return;
+  DrawWaitNotice(RealMs() - o->waitingSince);
 }
 
 OnlinePhase CurrentOnlinePhase() {
@@ -419,14 +556,30 @@ void DumpOnline(nlohmann::json& dump) {
   if (!o) return;
   const net::Session& s = *o->session;
   const net::Lockstep* lockstep = s.lockstep();
+  const Engine* engine = o->engine.get();
   nlohmann::json j;
   j["role"] = s.role() == net::Role::kHost ? "host" : "join";
   const char* phases[] = {"connecting", "greeting", "measuring", "playing", "after game", "ended"};
   j["phase"] = phases[static_cast<int>(s.phase())];
-  j["frame"] = lockstep ? lockstep->NextFrame() : 0;
-  j["inputDelay"] = lockstep ? lockstep->Delay() : 0;
+  j["frame"] = engine ? engine->NextFrame() : lockstep ? lockstep->NextFrame() : 0;
+  j["inputDelay"] = engine ? engine->link().Delay() : lockstep ? lockstep->Delay() : 0;
   j["roundTripMs"] = s.RoundTripMs();
-  j["stalledFrames"] = lockstep ? lockstep->StalledFrames() : 0;
+  j["stalledFrames"] = engine ? engine->counters().framesWaited
+                              : lockstep ? lockstep->StalledFrames() : 0;
+  if (engine) {
+    const net::RollbackCounters& c = engine->counters();
+    j["confirmedFrames"] = engine->ConfirmedFrames();
+    j["rollbacks"] = c.rollbacks;
+    j["framesRerun"] = c.framesRerun;
+    j["deepestRollback"] = c.deepestRollback;
+    // Passes of the game that ran no frame: at the guess limit, and let
+    // pass so the other side catches up.
+    j["waitedFrames"] = c.framesWaited;
+    j["skippedFrames"] = c.framesSkipped;
+    // Most screen passes from reading a local press to the first picture
+    // that shows it (1: the picture drawn in the same pass).
+    j["pressToPicture"] = o->pressToPicture;
+  }
   // How long the game has been waiting for the other side's frames.
   j["waitingMs"] = s.MsWithoutProgress(RealMs());
   j["game"] = s.GameNumber();

@@ -48,6 +48,10 @@ OnlineSteer OnlinePump(bool inGame);
 // the next frame are known (true when no session runs).
 bool OnlineMayStep();
 
+// After the game screen drew its picture: while the game waits for the
+// other side past its guesses, says so over the picture.
+void DrawOnlineNotice();
+
 // The session's state for the online screens.
 enum class OnlinePhase { kNone, kWaiting, kPlaying, kAfterGame, kEnded };
 OnlinePhase CurrentOnlinePhase();

@@ -14,8 +14,9 @@
 #     games in each, then one line per cell: games completed, identical final
 #     states, frames rolled back per second, deepest rollback, share of
 #     frames waited and frames from a press to the picture (the last four
-#     from the dumps' "Online" object when the game reports them: rollbacks,
-#     deepestRollback, waitedFrames or else stalledFrames, pressToPicture).
+#     from the dumps' "Online" object when the game reports them: framesRerun
+#     or else rollbacks, deepestRollback, waitedFrames or else stalledFrames,
+#     pressToPicture).
 #     PLODIX_NET_GRID_RTT (default "0 50 100 150 250"), PLODIX_NET_GRID_JITTER
 #     ("0 20") and PLODIX_NET_GRID_LOSS ("0 5 15") pick the cells;
 #     PLODIX_NET_GRID_SECONDS (default 5400) bounds the whole grid: cells not
@@ -149,8 +150,9 @@ if not h or not j:
 same = h["Player1"] == j["Player1"] and h["Player2"] == j["Player2"]
 oh, oj = h.get("Online", {}), j.get("Online", {})
 record(completed=h["GameState"] == 2 and j["GameState"] == 2, identical=same,
-       sides=[{k: o.get(k) for k in ("frame", "rollbacks", "deepestRollback", "waitedFrames",
-                                     "stalledFrames", "pressToPicture")} for o in (oh, oj)])
+       sides=[{k: o.get(k) for k in ("frame", "rollbacks", "framesRerun", "deepestRollback",
+                                     "waitedFrames", "stalledFrames", "pressToPicture")}
+              for o in (oh, oj)])
 print(f"seed {seed}: identical={same} gameState={h['GameState']}/{j['GameState']} frame={oh.get('frame')}/{oj.get('frame')} "
       f"delay={oh.get('inputDelay')}/{oj.get('inputDelay')} rtt={oh.get('roundTripMs')}/{oj.get('roundTripMs')} "
       f"stalled={oh.get('stalledFrames')}/{oj.get('stalledFrames')} phase={oh.get('phase')!r}/{oj.get('phase')!r} "
@@ -195,7 +197,8 @@ sides = [s for g in games for s in g.get("sides", [])]
 def figures(key):
     return [s[key] for s in sides if s.get(key) is not None]
 frames = sum(figures("frame")) or 0
-rolled = figures("rollbacks")
+# Frames run again, where the game reports them; else the count of rollbacks.
+rolled = figures("framesRerun") or figures("rollbacks")
 waited = figures("waitedFrames") or figures("stalledFrames")
 deepest = figures("deepestRollback")
 press = figures("pressToPicture")

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "net/codec.h"
+#include "net/rollback.h"
 #include "support/prerequisite.h"
 
 namespace {
@@ -162,7 +163,10 @@ struct Peer {
           if (m.type == plodix::net::MessageType::kPing && greet) {
             Send(plodix::net::Encode(plodix::net::StampMessage(plodix::net::MessageType::kPong, m.stamp)));
           }
-          if (m.type == plodix::net::MessageType::kStart) started = true;
+          if (m.type == plodix::net::MessageType::kStart) {
+            started = true;
+            game = m.game;
+          }
         }
         enet_packet_destroy(e.packet);
       }
@@ -176,7 +180,11 @@ struct Peer {
   bool Join(int port, int frames) {
     if (!Connect(port)) return false;
     if (!Service(5000, [&](const ENetEvent&) { return started; })) return false;
-    Send(plodix::net::Encode(plodix::net::InputMessage(0, std::vector<std::uint8_t>(frames, 0))));
+    plodix::net::ActionRun run;
+    run.game = game;
+    run.actions.assign(static_cast<std::size_t>(frames), 0);
+    run.frame = static_cast<std::uint32_t>(frames);
+    Send(plodix::net::Encode(plodix::net::ActionsMessage(run)));
     enet_host_flush(host);
     return true;
   }
@@ -184,6 +192,7 @@ struct Peer {
   ENetPeer* peer = nullptr;
   bool greet = true;
   bool started = false;
+  std::uint32_t game = 0;
   bool disconnected = false;
 };
 
@@ -203,7 +212,9 @@ TEST(HostilePeer, AStallShowsTheWaitAndEscapeLeavesDuringIt) {
   const nlohmann::json stall = ReadJson(host.dir / "stall.json");
   EXPECT_EQ(stall["AppState"], 2);
   EXPECT_EQ(stall["Online"]["phase"], "playing");
-  EXPECT_EQ(stall["Online"]["frame"], 20);
+  // The host runs on guesses of the silent side's actions up to their limit.
+  EXPECT_EQ(stall["Online"]["frame"], 20 + plodix::net::kMaxPrediction);
+  EXPECT_GT(stall["Online"]["waitedFrames"].get<int>(), 0);
   EXPECT_GE(stall["Online"]["waitingMs"].get<int>(), 1000);
   const nlohmann::json left = ReadJson(host.dir / "left.json");
   EXPECT_EQ(left["AppState"], 5);

@@ -97,6 +97,12 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
   EXPECT_EQ(h["Online"]["frame"], j["Online"]["frame"]);
   EXPECT_GT(h["Online"]["frame"].get<int>(), 0);
   for (const nlohmann::json* d : {&h, &j}) {
+    // No added delay, and every frame that ran ended up confirmed.
+    const nlohmann::json& online = (*d)["Online"];
+    EXPECT_EQ(online.value("inputDelay", -1), 0);
+    EXPECT_EQ(online.value("confirmedFrames", -1), online.value("frame", -2));
+    EXPECT_GE(online.value("pressToPicture", 0), 1);
+    EXPECT_GE(online.value("deepestRollback", -1), 0);
     const std::string message = (*d)["Online"]["message"];
     EXPECT_EQ(message.find("Out of sync"), std::string::npos) << message;
     EXPECT_EQ(message.find("bad message"), std::string::npos) << message;
