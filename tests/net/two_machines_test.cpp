@@ -162,9 +162,10 @@ std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
 // The joiner leaves mid-game with Escape and keeps it held. On both sides
 // the online screen takes over without the music ("You left" there,
 // "Opponent left" on the host), the held Escape does not also leave that
-// page, the game's replay is written then (not when the program ends), and
-// the main menu that follows is silent with its highlight on its cursor.
-TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesTheReplay) {
+// page, no replay is written (the recorder notes what each pass shows, not
+// the frames the rollback engine confirmed), and the main menu that follows
+// is silent with its highlight on its cursor.
+TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesNoReplay) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
   // The two processes start apart (the joiner only once the host has told
   // its port), so the host's dump of the end page comes well after the
@@ -187,9 +188,7 @@ TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesTheReplay) 
     EXPECT_EQ(left.value(nlohmann::json::json_pointer("/Online/message"), std::string()),
               side[0] == 'h' ? "Opponent left" : "You left");
     EXPECT_EQ(left["MusicPlaying"], 0);
-    const std::vector<fs::file_time_type> replays = ReplayTimes(dir);
-    ASSERT_EQ(replays.size(), 1u);
-    EXPECT_LE(replays[0], fs::last_write_time(dir / "left.json")) << "saved only later";
+    EXPECT_TRUE(ReplayTimes(dir).empty()) << "an online game saved as a replay";
     const nlohmann::json menu = ReadJson(dir / "menu.json");
     EXPECT_EQ(menu["AppState"], 1);
     EXPECT_EQ(menu["MusicPlaying"], 0);
