@@ -550,7 +550,20 @@ TEST_F(RealWindowGame, ReplayOfAWindowGamePlaysBackHeadless) {
   Hold("Down", "menu1", [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) > 1500; });
   Sleep(300);
   StartChosenGame();
-  WaitForPiece("replay_game", kVersusBoardX1);
+  // The game is under way once cells show in the left well: the hard
+  // computer drops its pieces too soon to catch one whole in the top rows on
+  // a loaded machine.
+  bool started = false;
+  WaitFor(
+      "replay_game", 8000,
+      [](const Shot& shot) {
+        const Well well = Well::Read(shot, kVersusBoardX1);
+        int filled = 0;
+        for (int row = 0; row < 20; ++row) filled += well.FilledInRow(row);
+        return filled >= 4;
+      },
+      &started);
+  ASSERT_TRUE(started) << "no cells in the well at x " << kVersusBoardX1;
   Sleep(8000);  // the computers play
   plodix::testsupport::SendCloseRequest(display_, window_);
   ASSERT_EQ(WaitExit(game_, 8000), 0) << ReadFile(dir_ / "err.txt");
