@@ -41,7 +41,21 @@ bool RollbackLink::OnMessage(const Message& m) {
     remoteFrame_ = run.frame;
     remoteLead_ = run.lead;
   }
-  if (run.hashFrame != kNoHashFrame) return TakeHash(run.hashFrame, run.hash, true);
+  if (run.hashFrame != kNoHashFrame) {
+    if (!TakeHash(run.hashFrame, run.hash, true)) return false;
+    remoteHashFrame_ = std::max<std::int64_t>(remoteHashFrame_, run.hashFrame);
+  }
+  // The other side confirms a frame once it has run it and has this side's
+  // actions for it, and hashes every interval frame it confirms; each of
+  // its runs carries its newest hash. One still without a hash two whole
+  // intervals past what it could have confirmed is not being checked: that
+  // counts as out of sync, as a hash that differs does.
+  const std::int64_t confirmedThere =
+      static_cast<std::int64_t>(std::min(acked_, remoteFrame_)) - 1;
+  if (remoteEnd_ < 0 && confirmedThere >= remoteHashFrame_ + 3 * hashInterval_) {
+    return Fail(Status::kOutOfSync, "Out of sync: no state hash from the other side since frame " +
+                                        std::to_string(std::max<std::int64_t>(remoteHashFrame_, 0)));
+  }
   return true;
 }
 

@@ -185,6 +185,7 @@ class RollbackLink {
   std::int64_t localEnd_ = -1, remoteEnd_ = -1;
   std::uint64_t localEndHash_ = 0, remoteEndHash_ = 0;
   std::int64_t latestHashFrame_ = -1;
+  std::int64_t remoteHashFrame_ = -1;  // the other side's newest hashed frame
   std::uint64_t latestHash_ = 0;
   Status status_ = Status::kRunning;
   std::string error_;

@@ -241,6 +241,27 @@ TEST(NetRollback, AStateThatGoesApartIsOutOfSyncOnBothSidesAtItsFrame) {
   }
 }
 
+// A peer whose runs carry actions and acknowledgements but never a state
+// hash is not being checked: once it could have hashed two whole intervals,
+// the game is out of sync.
+TEST(NetRollback, APeerThatNeverSendsAHashIsOutOfSync) {
+  LoopbackPair pair;
+  Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash, RollbackOptions{.hashInterval = 30});
+  std::uint32_t frame = 0;
+  for (; frame < 200 && e.status() == RollbackLink::Status::kRunning; ++frame) {
+    e.Advance(0);
+    ActionRun r;
+    r.first = frame;
+    r.actions = {0};
+    r.received = frame + 1;
+    r.frame = frame + 1;
+    e.OnMessage(ActionsMessage(r));
+  }
+  EXPECT_EQ(e.status(), RollbackLink::Status::kOutOfSync);
+  EXPECT_EQ(frame, 90u) << "noticed at the frame after two whole intervals";
+  EXPECT_NE(e.error().find("no state hash"), std::string::npos) << e.error();
+}
+
 TEST(NetRollback, AGameEndsAfterTheSameFrameOnBothSidesThoughGuessesRanPastIt) {
   const Engine::Ended over = [](const Toy& t) { return t.over; };
   std::uint32_t endFrames = 0;
