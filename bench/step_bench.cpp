@@ -120,8 +120,6 @@ void BM_ReStepTenFrames(benchmark::State& state) {
   FakePlatform plat(7);
   SetUpVersus();
   const Match saved = TheMatch;
-  RandomSnapshot random{};
-  SaveRandomState(&random);
   const std::vector<FrameInput> frames = TenFrames();
   MatchEvents events;
   Match match = saved;
@@ -129,7 +127,6 @@ void BM_ReStepTenFrames(benchmark::State& state) {
   for (auto _ : state) {
     const long long before = g_allocations.load();
     match = saved;
-    RestoreRandomState(random);
     for (const FrameInput& input : frames) {
       events.Clear();
       StepMatch(match, input, events);
@@ -141,13 +138,14 @@ void BM_ReStepTenFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ReStepTenFrames)->Unit(benchmark::kMicrosecond);
 
-void BM_StepLockAndClear(benchmark::State& state) {
+// A hard drop that locks and clears, with player 1's queue cut to keep ids
+// before the spawn that follows.
+void StepLockAndClear(benchmark::State& state, std::size_t keep) {
   FakePlatform plat(7);
   SetUpVersus();
-  TheMatch.player1.queue.erase(TheMatch.player1.queue.begin() + 9, TheMatch.player1.queue.end());  // a refill bag is not due at this spawn
+  PieceQueue& queue = TheMatch.player1.queue;
+  queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(keep), queue.end());
   const Match saved = TheMatch;
-  RandomSnapshot random{};
-  SaveRandomState(&random);
   FrameInput input;
   input.nowMs = 5000;
   input.actions[0] = Press(GameAction::Up);
@@ -157,7 +155,6 @@ void BM_StepLockAndClear(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TheMatch = saved;
-    RestoreRandomState(random);
     state.ResumeTiming();
     const long long before = g_allocations.load();
     events.Clear();
@@ -169,33 +166,13 @@ void BM_StepLockAndClear(benchmark::State& state) {
   state.counters["clearing"] =
       benchmark::Counter(static_cast<double>(clears), benchmark::Counter::kAvgIterations);
 }
+
+// A refill bag is not due at this spawn.
+void BM_StepLockAndClear(benchmark::State& state) { StepLockAndClear(state, 9); }
 BENCHMARK(BM_StepLockAndClear)->Unit(benchmark::kMicrosecond);
 
-// The same lock and clear when the spawn after it draws a fresh bag.
-void BM_StepLockClearAndBag(benchmark::State& state) {
-  FakePlatform plat(7);
-  SetUpVersus();
-  TheMatch.player1.queue.erase(TheMatch.player1.queue.begin() + 8, TheMatch.player1.queue.end());  // the spawn leaves seven: a bag is appended
-  const Match saved = TheMatch;
-  RandomSnapshot random{};
-  SaveRandomState(&random);
-  FrameInput input;
-  input.nowMs = 5000;
-  input.actions[0] = Press(GameAction::Up);
-  MatchEvents events;
-  long long allocs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TheMatch = saved;
-    RestoreRandomState(random);
-    state.ResumeTiming();
-    const long long before = g_allocations.load();
-    events.Clear();
-    StepMatch(TheMatch, input, events);
-    allocs += g_allocations.load() - before;
-  }
-  SetAllocs(state, allocs, "allocs_per_step");
-}
+// The spawn leaves seven ids: a fresh bag is drawn.
+void BM_StepLockClearAndBag(benchmark::State& state) { StepLockAndClear(state, 8); }
 BENCHMARK(BM_StepLockClearAndBag)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,13 +5,12 @@
 
 namespace plodix::net {
 
-std::uint64_t MatchStateHash(const Match& match, const std::array<std::uint64_t, 4>& random) {
+std::uint64_t MatchStateHash(const Match& match) {
   Fnv64 h;
   h.AddMatch(match);
-  for (std::uint64_t v : random) h.Add(v);
   return h.h;
 }
 
-std::uint64_t GameStateHash() { return MatchStateHash(TheMatch, {}); }
+std::uint64_t GameStateHash() { return MatchStateHash(TheMatch); }
 
 }  // namespace plodix::net

@@ -17,7 +17,7 @@ namespace plodix::net {
 
 // The live match (which holds its own random state).
 std::uint64_t GameStateHash();
-// A kept match and the random state that goes with it.
-std::uint64_t MatchStateHash(const Match& match, const std::array<std::uint64_t, 4>& random);
+// A kept match.
+std::uint64_t MatchStateHash(const Match& match);
 
 }  // namespace plodix::net

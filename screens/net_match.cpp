@@ -60,13 +60,9 @@ ActionRecord FromBits(std::uint8_t bits) {
 // ms, the same on both machines whatever their real clocks do.
 std::int64_t FrameMs(std::int64_t n) { return (n * 1000 + 30) / 60; }
 
-// What the rollback engine keeps, saves and goes back to: the match and the
-// state of the random source its bags and garbage holes draw from.
-struct PlayState {
-  Match match;
-  RandomSnapshot random{};
-};
-using Engine = net::Rollback<PlayState>;
+// What the rollback engine keeps, saves and goes back to: the match, which
+// holds its own random state.
+using Engine = net::Rollback<Match>;
 using NotedEvents = net::ConfirmedEvents<MatchEvent, MatchEvents::kCapacity>;
 
 class OnlineFeed;
@@ -184,8 +180,7 @@ class OnlineFeed : public ActionFeed {
       o.waitingSince = -1;
     }
     // The picture shows the newest match, guessed frames included.
-    TheMatch = engine.Current().match;
-    RestoreRandomState(engine.Current().random);
+    TheMatch = engine.Current();
     if (o.pressFrame >= 0) {
       ++o.pressPasses;
       if (engine.NextFrame() > o.pressFrame) {
@@ -207,20 +202,17 @@ class OnlineFeed : public ActionFeed {
 };
 
 // One frame of the match on the engine: the same input the game screen
-// builds offline, on the frame's own clock reading, with the random state
-// that goes with the match. The frame's events are noted for when it is
+// builds offline, on the frame's own clock reading. The frame's events are noted for when it is
 // confirmed (a frame run again replaces its notes).
-void StepPlay(PlayState& state, std::uint32_t frame, const net::FrameActions& bits) {
+void StepPlay(Match& match, std::uint32_t frame, const net::FrameActions& bits) {
   Online* o = Current().get();
-  RestoreRandomState(state.random);
   FrameInput input;
   input.actions = {FromBits(bits[0]), FromBits(bits[1])};
   input.nowMs = FrameMs(frame);
   input.repeatDelay = Prefs.repeatDelay;
   input.repeatInterval = Prefs.repeatInterval;
   MatchEvents events;
-  StepMatch(state.match, input, events);
-  SaveRandomState(&state.random);
+  StepMatch(match, input, events);
   if (o && o->noted) {
     o->noted->BeginFrame(frame);
     for (const MatchEvent& e : events) o->noted->Note(e);
@@ -229,16 +221,14 @@ void StepPlay(PlayState& state, std::uint32_t frame, const net::FrameActions& bi
 
 // Starts the engine on the game NewGame just set up.
 void StartEngine(Online& o) {
-  PlayState first;
-  first.match = TheMatch;
-  SaveRandomState(&first.random);
+  Match first = TheMatch;
   net::RollbackOptions options;
   options.game = o.session->GameNumber();
   o.noted = std::make_unique<NotedEvents>();
   o.engine = std::make_unique<Engine>(
       o.transport.get(), o.session->LocalPlayer(), std::move(first), StepPlay,
-      [](const PlayState& s) { return net::MatchStateHash(s.match, s.random); }, options,
-      [](const PlayState& s) { return s.match.gameState == kStateGameOver; });
+      [](const Match& m) { return net::MatchStateHash(m); }, options,
+      [](const Match& m) { return m.gameState == kStateGameOver; });
   o.session->AttachRollback(&o.engine->link());
   o.waitingSince = -1;
   o.lastLocal = 0;
