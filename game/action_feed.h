@@ -15,6 +15,15 @@
 
 namespace plodix {
 
+// One frame that a feed stepping the match itself made final: the clock
+// reading it ran on, both players' actions, and the match's state hash
+// (game/match_fields.h, as the replay digest counts it) before it acted.
+struct ConfirmedFrame {
+  std::int64_t nowMs = 0;
+  std::array<ActionRecord, 2> actions{};
+  std::uint64_t digestBefore = 0;
+};
+
 // Player 1's actions at [0], player 2's at [1]. In a solo game [0] holds
 // both key sets and both pads together, and [1] is unused.
 struct FrameActions {
@@ -29,6 +38,12 @@ struct FrameActions {
   // and may run again, frames on its own): the screen does not step this
   // frame and shows these events instead of a step's.
   const MatchEvents* stepped = nullptr;
+  // With stepped: the frames that became final in this pass, oldest first
+  // (a match on show may still run ahead of them on guesses), and the match
+  // after the last final frame so far. Valid until the next frame.
+  const ConfirmedFrame* confirmed = nullptr;
+  int confirmedCount = 0;
+  const Match* confirmedMatch = nullptr;
 };
 
 class ActionFeed {

@@ -204,6 +204,9 @@ class Rollback {
   using Step = std::function<void(State&, std::uint32_t, const FrameActions&)>;
   using Hash = std::function<std::uint64_t(const State&)>;
   using Ended = std::function<bool(const State&)>;
+  // Told of each frame as it becomes confirmed, in order: the frame, the
+  // state before it ran and both sides' real actions.
+  using Confirm = std::function<void(std::uint32_t, const State&, const FrameActions&)>;
   enum class Tick {
     kRan,      // a frame ran
     kWaiting,  // no frame: guesses reached their limit; the screen says so
@@ -285,6 +288,12 @@ class Rollback {
   std::uint32_t NextFrame() const { return next_; }
   // Frames before this ran with both sides' real actions and are final.
   std::uint32_t ConfirmedFrames() const { return confirmed_; }
+  // The state after the last confirmed frame (the first state before any).
+  const State& ConfirmedState() const {
+    return confirmed_ < next_ ? saved_[confirmed_ % kSaves] : state_;
+  }
+  // confirm(frame, before, actions) for every frame confirmed from now on.
+  void OnConfirmed(Confirm confirm) { confirm_ = std::move(confirm); }
   // The real actions of one of the last 128 confirmed frames.
   FrameActions ConfirmedActions(std::uint32_t frame) const { return link_.Confirmed(frame); }
   const RollbackCounters& counters() const { return counters_; }
@@ -330,6 +339,13 @@ class Rollback {
         const State& after = f + 1 < next_ ? saved_[(f + 1) % kSaves] : state_;
         link_.LocalHash(f, hash_(after));
       }
+      // Every confirmed frame is at most kMaxPrediction frames behind the
+      // newest, so the state before it is still saved.
+      if (confirm_) {
+        for (std::uint32_t f = confirmed_; f < known; ++f) {
+          confirm_(f, saved_[f % kSaves], link_.Confirmed(f));
+        }
+      }
       confirmed_ = known;
     }
     // Checked on every pass: the other side's end may arrive after this
@@ -343,6 +359,7 @@ class Rollback {
   Step step_;
   Hash hash_;
   Ended ended_;
+  Confirm confirm_;
   std::array<State, kSaves> saved_{};
   std::uint32_t next_ = 0;
   std::uint32_t confirmed_ = 0;

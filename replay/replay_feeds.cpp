@@ -103,28 +103,38 @@ void ReplayRecorder::OnBeforeNewGame() {
   lastMs_ = replay_.startMs;
   replay_.frames.clear();
   replay_.digests.clear();
+  confirmedNumbers_.reset();
 }
 
 void ReplayRecorder::OnFrame(std::int64_t nowMs, FrameActions& actions) {
   // A frame held by a source feed does not step the game: nothing to note.
   if (!recording_ || actions.hold || actions.leave) return;
-  // An online game steps through the rollback engine: a pass's actions are
-  // not the frames it confirmed, so such a game is not saved as a replay
-  // rather than saved wrong.
+  // A game that steps itself (online, where what a pass shows may be a
+  // guess) hands over the frames it made final: those are the game.
   if (actions.stepped != nullptr) {
-    recording_ = false;
-    replay_.frames.clear();
-    replay_.digests.clear();
+    for (int i = 0; i < actions.confirmedCount; ++i) {
+      const ConfirmedFrame& f = actions.confirmed[i];
+      Note(f.nowMs, f.actions, f.digestBefore);
+    }
+    if (const Match* m = actions.confirmedMatch) {
+      confirmedNumbers_ = {m->player1.score, m->player1.lines, m->player1.level,
+                           m->player2.score, m->player2.lines, m->player2.level};
+    }
     return;
   }
+  Note(nowMs, actions.player, GameDigest());
+}
+
+void ReplayRecorder::Note(std::int64_t nowMs, const std::array<ActionRecord, 2>& actions,
+                          std::uint64_t digest) {
   if (replay_.frames.size() >= kReplayMaxFrames) return;
-  lastDigest_ = GameDigest();
+  lastDigest_ = digest;
   if (replay_.frames.size() % kReplayDigestEvery == 0) replay_.digests.push_back(lastDigest_);
   ReplayFrame frame;
   frame.step = static_cast<std::uint32_t>(std::clamp<std::int64_t>(nowMs - lastMs_, 0, 0x7FFFFFFF));
   lastMs_ = nowMs;
-  frame.actions[0] = PackActions(actions.player[0]);
-  frame.actions[1] = PackActions(actions.player[1]);
+  frame.actions[0] = PackActions(actions[0]);
+  frame.actions[1] = PackActions(actions[1]);
   replay_.frames.push_back(frame);
 }
 
@@ -135,8 +145,8 @@ void ReplayRecorder::Save() {
   recording_ = false;
   if (replay_.frames.empty()) return;
   replay_.finalDigest = lastDigest_;
-  replay_.finalNumbers = {Player1.score, Player1.lines, Player1.level,
-                          Player2.score, Player2.lines, Player2.level};
+  replay_.finalNumbers = confirmedNumbers_.value_or(std::array<std::int64_t, 6>{
+      Player1.score, Player1.lines, Player1.level, Player2.score, Player2.lines, Player2.level});
   // A folder that cannot be made or written loses the replay, quietly:
   // never the game or the settings.
   const std::string folderPath = ReplayFolder(folder);

@@ -10,8 +10,10 @@
 // SettingsFolder), platform (files, clock, random state), replay/replay_file.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/action_feed.h"
@@ -35,7 +37,12 @@ class ReplayRecorder : public ActionFeed {
 
  private:
   void Save();
+  void Note(std::int64_t nowMs, const std::array<ActionRecord, 2>& actions, std::uint64_t digest);
   Replay replay_;
+  // Score, lines and level of both players after the last frame noted, for
+  // a game stepped on its own (whose match on show may run ahead); unset
+  // for others, whose live players are the final numbers.
+  std::optional<std::array<std::int64_t, 6>> confirmedNumbers_;
   bool recording_ = false;
   std::int64_t lastMs_ = 0;
   std::uint64_t lastDigest_ = 0;

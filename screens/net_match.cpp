@@ -76,6 +76,9 @@ struct Online {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<NotedEvents> noted;
   MatchEvents shown;             // the confirmed events handed to the screen
+  // The frames confirmed in this pass, handed on to the feeds that note
+  // them (the replay recorder).
+  std::vector<ConfirmedFrame> confirmed;
   std::int64_t waitingSince = -1;  // real ms the engine began waiting, -1 when running
   std::uint8_t lastLocal = 0;    // the local actions of the last pass
   std::int64_t pressFrame = -1;  // the frame a press waits to be shown in
@@ -173,6 +176,7 @@ class OnlineFeed : public ActionFeed {
     }
     o.lastLocal = local;
 
+    o.confirmed.clear();
     const Engine::Tick tick = engine.Advance(local);
     if (tick == Engine::Tick::kWaiting && !engine.EndConfirmed() && !o.gameOverSeen) {
       if (o.waitingSince < 0) o.waitingSince = RealMs();
@@ -193,6 +197,9 @@ class OnlineFeed : public ActionFeed {
       o.shown.Add(e.kind, e.player, e.a, e.b, e.c);
     });
     actions.stepped = &o.shown;
+    actions.confirmed = o.confirmed.data();
+    actions.confirmedCount = static_cast<int>(o.confirmed.size());
+    actions.confirmedMatch = &engine.ConfirmedState();
     if (engine.EndConfirmed() && !o.gameOverSeen) {
       o.gameOverSeen = true;
       o.lastScores[0] = Player1.score;
@@ -229,6 +236,15 @@ void StartEngine(Online& o) {
       o.transport.get(), o.session->LocalPlayer(), std::move(first), StepPlay,
       [](const Match& m) { return net::MatchStateHash(m); }, options,
       [](const Match& m) { return m.gameState == kStateGameOver; });
+  o.confirmed.clear();
+  o.confirmed.reserve(2 * (net::kMaxPrediction + 1));
+  o.engine->OnConfirmed([&o](std::uint32_t frame, const Match& before, const net::FrameActions& bits) {
+    ConfirmedFrame f;
+    f.nowMs = FrameMs(frame);
+    f.actions = {FromBits(bits[0]), FromBits(bits[1])};
+    f.digestBefore = net::MatchStateHash(before);
+    o.confirmed.push_back(f);
+  });
   o.session->AttachRollback(&o.engine->link());
   o.waitingSince = -1;
   o.lastLocal = 0;

@@ -33,7 +33,12 @@
 # seconds from 5 s after the join (scripts/net_flood.py, its memory samples in
 # the line), PLODIX_NET_KEEP=1 keeps the run folders, PLODIX_NET_COMPUTER=LEVEL
 # lets the computer play both sides at LEVEL (easy, normal, hard) instead of
-# the scripted hard drops.
+# the scripted hard drops. PLODIX_NET_SIGNAL="SIGNAL SIDE SECONDS" (SIGNAL KILL
+# or STOP, SIDE host or join) sends that signal to one side's game SECONDS
+# after the joiner starts, then watches the other side's dump (written every
+# 100 ms of its script) for the end of its session and prints the seconds
+# from the signal to that notice and what the side said; a stopped side is
+# killed once the other has quit.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,6 +55,17 @@ fi
 seeds="$1"
 shift
 proxy=("$@")
+signal_name="" signal_side="" signal_at=""
+if [ -n "${PLODIX_NET_SIGNAL:-}" ]; then
+  read -r signal_name signal_side signal_at <<<"$PLODIX_NET_SIGNAL"
+  case "$signal_name:$signal_side:$signal_at" in
+    KILL:host:* | KILL:join:* | STOP:host:* | STOP:join:*) ;;
+    *) echo "net_games.sh: PLODIX_NET_SIGNAL must be 'KILL|STOP host|join SECONDS'" >&2; exit 2 ;;
+  esac
+  case "$signal_at" in
+    '' | *[!0-9]*) echo "net_games.sh: the signal's SECONDS must be a whole number" >&2; exit 2 ;;
+  esac
+fi
 computer="${PLODIX_NET_COMPUTER:-}"
 case "$computer" in
   '' | easy | normal | hard) ;;
@@ -82,8 +98,49 @@ script() {
       echo "$((t + 40)) key up 24"
     done
   fi
+  # Watched for the moment a side notices the other is gone.
+  if [ -n "$signal_name" ]; then
+    for ((t = 1000; t < end; t += 100)); do echo "$t dump watch.json"; done
+  fi
   echo "$end dump final.json"
   echo "$((end + 10)) quit"
+}
+
+# Sends the signal to one side's game and prints how long the other took to
+# notice (its dump's Online message set, or its phase ended), 20 s at most.
+signal_side_of() {
+  local dir="$1" target="$2" seed="$3" pattern victim other began noticed
+  if [ "$signal_side" = host ]; then
+    pattern="^$game .*--host 0 --seed $seed( |$)"
+    other=join
+  else
+    pattern="^$game .*--join 127.0.0.1:$target( |$)"
+    other=host
+  fi
+  sleep "$signal_at"
+  victim="$(pgrep -n -f -- "$pattern")"
+  if [ -z "$victim" ]; then
+    echo "signal: no $signal_side game to signal"
+    return
+  fi
+  echo "$victim" >"$dir/victim"
+  began="$(date +%s.%N)"
+  kill -s "$signal_name" "$victim"
+  python3 - "$dir/$other/watch.json" "$began" "$signal_name" "$signal_side" "$other" <<'PY'
+import json, sys, time
+path, began, name, side, other = sys.argv[1], float(sys.argv[2]), *sys.argv[3:]
+while time.time() - began < 20:
+    try:
+        online = json.load(open(path)).get("Online", {})
+    except Exception:
+        online = {}
+    if online.get("message") or online.get("phase") == "ended":
+        print(f"signal: SIG{name} to the {side} side; the {other} side noticed after "
+              f"{time.time() - began:.2f} s: {online.get('message')!r}", flush=True)
+        sys.exit()
+    time.sleep(0.05)
+print(f"signal: SIG{name} to the {side} side; the {other} side did not notice within 20 s", flush=True)
+PY
 }
 
 free_port() {
@@ -126,8 +183,17 @@ play() {
       >"$dir/flood.txt" 2>&1
     cat "$dir/flood.txt"
   fi
-  wait "$joinjob"
-  wait "$hostjob"
+  if [ -n "$signal_name" ]; then
+    signal_side_of "$dir" "$target" "$seed"
+    # The side signalled waits last: a stopped one is killed once the other
+    # has quit.
+    if [ "$signal_side" = join ]; then wait "$hostjob"; else wait "$joinjob"; fi
+    [ -s "$dir/victim" ] && kill -s KILL "$(cat "$dir/victim")" 2>/dev/null
+    if [ "$signal_side" = join ]; then wait "$joinjob"; else wait "$hostjob"; fi
+  else
+    wait "$joinjob"
+    wait "$hostjob"
+  fi
   [ -n "$proxyjob" ] && kill "$proxyjob" 2>/dev/null
   python3 - "$dir" "$seed" "$results" <<'PY'
 import json, sys, os

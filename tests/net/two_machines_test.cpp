@@ -77,6 +77,29 @@ nlohmann::json ReadJson(const fs::path& path) {
   return j;
 }
 
+// The replays a side saved.
+std::vector<fs::path> Replays(const fs::path& side) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(side / "Plodix" / "Replays", ec)) {
+    if (entry.path().extension() == ".replay") found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Each side saved one replay of the game, and the game played back from it
+// (headless, checked against its digests) ends as recorded: exit 0.
+void ExpectOneReplayThatPlaysBack(const fs::path& side) {
+  const std::vector<fs::path> saved = Replays(side);
+  ASSERT_EQ(saved.size(), 1u) << side;
+  const int status = std::system(("cd '" + side.string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
+                                  side.string() + "' SDL_AUDIODRIVER=dummy timeout 60 '" + kGame +
+                                  "' --headless --replay '" + saved[0].string() +
+                                  "' >playback.txt 2>&1")
+                                     .c_str());
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << " playing back " << saved[0];
+}
+
 TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
   const PairRun run = RunPair("same", Script(), Script());
@@ -106,6 +129,11 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
     const std::string message = (*d)["Online"]["message"];
     EXPECT_EQ(message.find("Out of sync"), std::string::npos) << message;
     EXPECT_EQ(message.find("bad message"), std::string::npos) << message;
+  }
+  // Both sides saved the confirmed game as an ordinary versus replay.
+  for (const char* side : {"host", "join"}) {
+    SCOPED_TRACE(side);
+    ExpectOneReplayThatPlaysBack(dir / side);
   }
   fs::remove_all(dir);
 }
@@ -149,23 +177,13 @@ TEST(TwoMachines, TheComputerPlaysEitherSideOnline) {
   EXPECT_TRUE(ExitedWith(refused, 2)) << refused;
 }
 
-// The replays a side saved, and when.
-std::vector<fs::file_time_type> ReplayTimes(const fs::path& side) {
-  std::vector<fs::file_time_type> times;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(side / "Plodix" / "Replays", ec)) {
-    if (entry.path().extension() == ".replay") times.push_back(entry.last_write_time());
-  }
-  return times;
-}
-
 // The joiner leaves mid-game with Escape and keeps it held. On both sides
 // the online screen takes over without the music ("You left" there,
 // "Opponent left" on the host), the held Escape does not also leave that
-// page, no replay is written (the recorder notes what each pass shows, not
-// the frames the rollback engine confirmed), and the main menu that follows
-// is silent with its highlight on its cursor.
-TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesNoReplay) {
+// page, each side saves the frames it confirmed as a replay that plays back
+// to the same point, and the main menu that follows is silent with its
+// highlight on its cursor.
+TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesWhatWasConfirmed) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
   // The two processes start apart (the joiner only once the host has told
   // its port), so the host's dump of the end page comes well after the
@@ -188,7 +206,7 @@ TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesNoReplay) {
     EXPECT_EQ(left.value(nlohmann::json::json_pointer("/Online/message"), std::string()),
               side[0] == 'h' ? "Opponent left" : "You left");
     EXPECT_EQ(left["MusicPlaying"], 0);
-    EXPECT_TRUE(ReplayTimes(dir).empty()) << "an online game saved as a replay";
+    ExpectOneReplayThatPlaysBack(dir);
     const nlohmann::json menu = ReadJson(dir / "menu.json");
     EXPECT_EQ(menu["AppState"], 1);
     EXPECT_EQ(menu["MusicPlaying"], 0);
