@@ -1,8 +1,7 @@
-// The online message decoder and the lockstep's checks: the fuzz input is a
+// The online message decoder and the rollback engine's checks: the fuzz input is a
 // stream of messages from an untrusted peer, each a length byte and that many
 // bytes. Each is decoded; a decoded message must encode back to the same
-// bytes, and is handed to a lockstep engine and to a rollback engine (over a
-// small stand-in state), which must either take it or stop with a reason,
+// bytes, and is handed to a rollback engine (over a small stand-in state), which must either take it or stop with a reason,
 // never crash, hang or allocate without bound. The
 // whole input is also read as a raw datagram by the link's size check,
 // which must never read outside it.
@@ -14,7 +13,6 @@
 
 #include "net/codec.h"
 #include "net/enet_transport.h"
-#include "net/lockstep.h"
 #include "net/loopback.h"
 #include "net/rollback.h"
 
@@ -24,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> datagram(data, data + size);
   if (LargestDatagramPayload(datagram.data(), datagram.size()) > 0xFFFFFFFFu) std::abort();
   LoopbackPair link;
-  Lockstep lockstep(&link.B(), 1, 3);
   // A state that folds in both sides' actions, so reruns are exercised.
   Rollback<std::uint64_t> rollback(
       &link.A(), 0, 1,
@@ -43,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Decode(data + pos, take, &m, &error)) {
       const std::vector<std::uint8_t> again = Encode(m);
       if (again.size() != take || !std::equal(again.begin(), again.end(), data + pos)) std::abort();
-      if (lockstep.OnMessage(m) && lockstep.Ready()) lockstep.Advance(1);
       if (!rollback.OnMessage(m) && rollback.error().empty()) std::abort();
       rollback.Advance(static_cast<std::uint8_t>(pos));
       if (rollback.status() != RollbackLink::Status::kRunning && rollback.error().empty()) std::abort();

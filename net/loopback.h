@@ -1,7 +1,7 @@
 // Two in-process transports joined to each other, for tests: what one sends
 // the other receives once the pair's clock reaches the message's delivery
 // time. Faults can be added: a delay, sending each message twice, and
-// swapping each pair of messages in flight (the lockstep must cope with all
+// swapping each pair of messages in flight (the games must cope with all
 // three, even though the real link never reorders). Unreliable messages go
 // through their own seeded faults: loss, a burst of loss, a delay with
 // jitter (so later ones may overtake earlier ones) and duplicates.

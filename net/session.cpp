@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::int64_t kPingEveryMs = 250;
 constexpr int kPongsBeforeStart = 3;
-constexpr std::int64_t kDelayStepEveryMs = 1000;
 
 }  // namespace
 
@@ -80,7 +79,7 @@ std::int64_t Session::MsWithoutProgress(std::int64_t nowMs) const {
 void Session::Leave() { End("You left", true); }
 
 void Session::AttachRollback(RollbackLink* link) {
-  if (!useRollback_ || phase_ != Phase::kPlaying) return;
+  if (phase_ != Phase::kPlaying) return;
   rollback_ = link;
 }
 
@@ -111,12 +110,6 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   startPending_ = true;
   startRandom_ = random;
   rollback_ = nullptr;
-  if (useRollback_) {
-    lockstep_.reset();
-  } else {
-    const int delay = InputDelayForRoundTrip(std::max(rtt_, 0));
-    lockstep_ = std::make_unique<Lockstep>(transport_, LocalPlayer(), delay);
-  }
   // The next Update starts the clock of the other side's progress.
   remoteProgress_ = ~std::uint64_t{0};
   phase_ = Phase::kPlaying;
@@ -188,21 +181,13 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
       if (rollback_) TakeRollback(m);
       return;
     case MessageType::kGameOver:
-      if (useRollback_) {
-        if (!rollback_) return EndOrWait("The other side sent a bad message (no game running)", true);
-        return TakeRollback(m);
-      }
-      [[fallthrough]];
+      if (!rollback_) return EndOrWait("The other side sent a bad message (no game running)", true);
+      return TakeRollback(m);
     case MessageType::kInput:
     case MessageType::kHash:
-      if (!lockstep_) return EndOrWait("The other side sent a bad message (no game running)", true);
-      if (!lockstep_->OnMessage(m)) {
-        const bool desync = lockstep_->status() == Lockstep::Status::kOutOfSync;
-        return EndOrWait(desync ? lockstep_->error()
-                          : "The other side sent a bad message (" + lockstep_->error() + ")",
-                   true);
-      }
-      return;
+      // Messages of the games of earlier protocols, which no game of this
+      // one sends.
+      return EndOrWait("The other side sent a bad message (no game of that kind)", true);
     default:
       return;
   }
@@ -269,15 +254,12 @@ void Session::Update(std::int64_t nowMs) {
                      true);
   }
   if (nowMs - lastHeard_ > kSilenceLimitMs) return EndOrWait(JoinFailure("Opponent left"), true);
-  if (phase_ == Phase::kPlaying && (lockstep_ || rollback_)) {
+  if (phase_ == Phase::kPlaying) {
     // A check of the frames just run (a hash that differs or never came).
-    if (lockstep_ && lockstep_->status() == Lockstep::Status::kOutOfSync) {
-      return End(lockstep_->error(), true);
-    }
     if (rollback_ && rollback_->status() == RollbackLink::Status::kOutOfSync) {
       return End(rollback_->error(), true);
     }
-    const std::uint64_t progress = lockstep_ ? lockstep_->RemoteProgress() : rollback_->RemoteProgress();
+    const std::uint64_t progress = rollback_ ? rollback_->RemoteProgress() : 0;
     if (progress != remoteProgress_) {
       remoteProgress_ = progress;
       lastProgress_ = nowMs;
@@ -294,16 +276,6 @@ void Session::Update(std::int64_t nowMs) {
   }
   if (phase_ == Phase::kMeasuring && role_ == Role::kHost && pongs_ >= kPongsBeforeStart) {
     StartGame(randomForGame_());
-  }
-  // The delay follows the measured round trip, one frame a second at most.
-  if (phase_ == Phase::kPlaying && lockstep_ && rtt_ >= 0 &&
-      nowMs - lastDelayChange_ >= kDelayStepEveryMs) {
-    const int want = InputDelayForRoundTrip(rtt_);
-    const int have = lockstep_->Delay();
-    if (want != have) {
-      lockstep_->SetDelay(have + (want > have ? 1 : -1));
-      lastDelayChange_ = nowMs;
-    }
   }
 }
 

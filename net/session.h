@@ -1,14 +1,13 @@
 // One online session between a host and a joiner over a transport: the
 // greeting (versions and handling settings must match, else both sides
-// refuse with the difference named), the round-trip measurement that picks
-// the first input delay, the start of each game from the host's random state,
-// the games themselves in lockstep, rematches agreed by both, and the end:
+// refuse with the difference named), the round-trip measurement, the start
+// of each game from the host's random state, the games themselves,
+// rematches agreed by both, and the end:
 // either side leaving, the link dropping or going silent, a bad message, or
 // the games going out of sync. Each end leaves a message for the player.
-// The games run in lockstep, or, when the caller asks for it, on a rollback
-// engine of the caller's (net/rollback.h) whose messages the session hands
-// on.
-// Uses: net/codec.h, net/lockstep.h, net/rollback.h, net/transport.h.
+// The games run on a rollback engine of the caller's (net/rollback.h) whose
+// messages the session hands on.
+// Uses: net/codec.h, net/rollback.h, net/transport.h.
 #pragma once
 
 #include <array>
@@ -18,7 +17,6 @@
 #include <string>
 
 #include "net/codec.h"
-#include "net/lockstep.h"
 #include "net/rollback.h"
 #include "net/transport.h"
 
@@ -74,18 +72,12 @@ class Session {
   int LocalPlayer() const { return role_ == Role::kHost ? 0 : 1; }
   // A game started since the last call: its random state and number.
   bool TakeGameStart(std::array<std::uint64_t, 4>* random);
-  // Rollback games instead of lockstep (before the first game; both sides
-  // must): the session then starts no lockstep. For each game the caller
-  // runs a rollback engine (its game number GameNumber()) on the session's
-  // transport and attaches the engine's link, which from then on gets the
-  // game's kActions and kGameOver messages; the link's errors end the
-  // session, and its received frames count as the other side's progress.
-  void UseRollback() { useRollback_ = true; }
+  // For each game the caller runs a rollback engine (its game number
+  // GameNumber()) on the session's transport and attaches the engine's link,
+  // which from then on gets the game's kActions and kGameOver messages; the
+  // link's errors end the session, and its received frames count as the
+  // other side's progress (none while no link is attached).
   void AttachRollback(RollbackLink* link);
-  bool UsesRollback() const { return useRollback_; }
-  // The running (or last) game's lockstep, null before the first.
-  Lockstep* lockstep() { return lockstep_.get(); }
-  const Lockstep* lockstep() const { return lockstep_.get(); }
   // The caller saw the game end: the session waits for the rematch choice.
   void GameEnded() { if (phase_ == Phase::kPlaying) phase_ = Phase::kAfterGame; }
   // Rematch: a new game starts once both sides asked.
@@ -127,8 +119,6 @@ class Session {
   SessionSettings settings_;
   std::function<std::array<std::uint64_t, 4>()> randomForGame_;
   Phase phase_ = Phase::kConnecting;
-  std::unique_ptr<Lockstep> lockstep_;
-  bool useRollback_ = false;
   RollbackLink* rollback_ = nullptr;
   std::int64_t startedAt_ = -1;
   std::int64_t lastHeard_ = 0;
@@ -138,7 +128,6 @@ class Session {
   int pongsThisUpdate_ = 0;
   std::string lastRefusal_;
   std::int64_t lastPing_ = -1000000;
-  std::int64_t lastDelayChange_ = 0;
   int pongs_ = 0;
   int rtt_ = -1;
   bool helloOk_ = false;

@@ -35,7 +35,7 @@ std::int64_t RealMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The game's clock during a session: the lockstep frame's time.
+// The game's clock during a session: the newest frame's time.
 class FrameClock : public Clock {
  public:
   std::int64_t Milliseconds() override { return now; }
@@ -91,12 +91,10 @@ struct Online {
   bool installed = false;
   RandomSnapshot startRandom{};
   bool startPending = false;
-  bool ranFrame = false;       // a frame ran since the last pump
   bool gameOverSeen = false;   // this side saw the running game end
   bool completed = false;      // the first game ended on both sides
   bool leaveAsked = false;     // the local player pressed the menu key
   bool everPlayed = false;
-  bool menuHeld = true;        // the menu key was down on the last pass
   std::int64_t lastScores[2] = {0, 0};
   int lastWinner = 0;          // 1 or 2 once a game ended, 0 before
   int port = 0;
@@ -128,23 +126,7 @@ class OnlineFeed : public ActionFeed {
   void OnFrame(std::int64_t, FrameActions& actions) override {
     Online* o = Current().get();
     if (!o || !o->session) return;
-    if (o->engine) return StepOnEngine(*o, actions);
-    net::Lockstep* lockstep = o->session->lockstep();
-    if (!lockstep || !lockstep->Ready()) return;
-    // Both key sets and both pads of this machine drive its player, unless
-    // the computer plays it (its feed ran before this one).
-    const ActionRecord& a = actions.player[0];
-    const ActionRecord& b = actions.player[1];
-    const std::uint8_t keys = ToBits(a) | ToBits(b);
-    const int side = o->session->LocalPlayer();
-    const std::uint8_t local =
-        IsComputer(PlayerKinds[side]) ? ToBits(actions.player[side]) : keys;
-    // The menu key leaves the session: an online game does not pause.
-    if (keys & (1u << static_cast<int>(GameAction::Menu))) o->leaveAsked = true;
-    const auto both = lockstep->Advance(local);
-    actions.player[0] = FromBits(both[0]);
-    actions.player[1] = FromBits(both[1]);
-    o->ranFrame = true;
+    if (o->engine) StepOnEngine(*o, actions);
   }
   // An online game notes its winner for the page after it.
   void OnMatchEvents(const MatchEvents& events) override {
@@ -294,38 +276,10 @@ bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64
     raw->random.Next();
     return state;
   });
-  // Games run on the rollback engine: this machine's actions show in the
-  // frame they are read, whatever the round trip.
-  o->session->UseRollback();
   o->feed = std::make_unique<OnlineFeed>();
   AddActionFeed(o->feed.get(), kFeedSource);
   Current() = std::move(o);
   return true;
-}
-
-void FinishFrame(Online& o) {
-  if (!o.ranFrame) return;
-  o.ranFrame = false;
-  net::Lockstep* lockstep = o.session->lockstep();
-  if (!lockstep) return;
-  const std::uint64_t hash = net::GameStateHash();
-  lockstep->AfterFrame(hash);
-  if (GameState == kStateGameOver && !o.gameOverSeen) {
-    o.gameOverSeen = true;
-    o.lastScores[0] = Player1.score;
-    o.lastScores[1] = Player2.score;
-    lockstep->GameOver(hash);
-  }
-}
-
-// The key or button that leaves an online game: Escape, or a pad's Start or
-// Back.
-bool MenuKeyHeld() {
-  Keyboard& keyboard = *Plat().keyboard;
-  keyboard.Snapshot();
-  PadState pad;
-  const int buttons = Plat().pads->Read(0, &pad) ? pad.buttons : 0;
-  return keyboard.KeyDown(kKeyEscape) || (buttons & (kPadStart | kPadBack)) != 0;
 }
 
 // Over the still picture of a game waiting for the other side: how long it
@@ -374,14 +328,6 @@ void DrawWaitNotice(std::int64_t waited) {
                        static_cast<int>(bannerIndex.size()));
   render.DrawTriangles(MainFont->atlasTexture, glyphs.data(), static_cast<int>(glyphs.size()),
                        glyphIndex.data(), static_cast<int>(glyphIndex.size()));
-}
-
-void ShowStall(Online& o) {
-  const std::int64_t waited = o.session->MsWithoutProgress(RealMs());
-  const bool menu = MenuKeyHeld();
-  if (menu && !o.menuHeld) o.leaveAsked = true;
-  o.menuHeld = menu;
-  DrawWaitNotice(waited);
 }
 
 }  // namespace
@@ -436,7 +382,6 @@ OnlineSteer OnlinePump(bool inGame) {
   Online* o = Current().get();
   if (!o) return OnlineSteer::kStay;
   net::Session& s = *o->session;
-  FinishFrame(*o);
   if (o->leaveAsked && s.phase() != net::Session::Phase::kEnded) s.Leave();
   s.Update(RealMs());
   if (s.phase() == net::Session::Phase::kEnded) {
@@ -445,8 +390,7 @@ OnlineSteer OnlinePump(bool inGame) {
     LeaveGameScreen();
     return OnlineSteer::kOnlineScreen;
   }
-  const bool bothSawEnd = o->engine ? o->engine->BothSawEnd()
-                                    : s.lockstep() && s.lockstep()->BothSawEnd();
+  const bool bothSawEnd = o->engine && o->engine->BothSawEnd();
   if (o->gameOverSeen && bothSawEnd && s.phase() == net::Session::Phase::kPlaying) {
     s.GameEnded();
     o->completed = true;
@@ -457,7 +401,6 @@ OnlineSteer OnlinePump(bool inGame) {
     o->startRandom = random;
     o->startPending = true;
     o->gameOverSeen = false;
-    o->ranFrame = false;
     o->everPlayed = true;
     o->clock.now = 0;
     o->lastWinner = 0;
@@ -465,7 +408,7 @@ OnlineSteer OnlinePump(bool inGame) {
     PlayerKinds[0] = s.LocalPlayer() == 0 ? LocalKind() : PlayerKind::kOnline;
     PlayerKinds[1] = s.LocalPlayer() == 1 ? LocalKind() : PlayerKind::kOnline;
     NewGame();
-    if (s.UsesRollback()) StartEngine(*o);
+    StartEngine(*o);
     return OnlineSteer::kGame;
   }
   if (inGame && s.phase() == net::Session::Phase::kAfterGame) {
@@ -479,22 +422,10 @@ bool OnlineMayStep() {
   Online* o = Current().get();
   if (!o) return true;
   if (o->session->phase() != net::Session::Phase::kPlaying) return false;
-  if (o->session->UsesRollback()) {
-    // The game screen runs every pass; the engine decides whether a frame
-    // runs, and the clock reads the newest frame's time.
-    if (!o->engine) return false;
-    o->clock.now = FrameMs(o->engine->NextFrame());
-    return true;
-  }
-  net::Lockstep* lockstep = o->session->lockstep();
-  if (!lockstep) return false;
-  if (!lockstep->Ready()) {
-    lockstep->NoteStall();
-    ShowStall(*o);
-    return false;
-  }
-  o->menuHeld = MenuKeyHeld();
-  o->clock.now = FrameMs(lockstep->NextFrame());
+  // The game screen runs every pass; the engine decides whether a frame
+  // runs, and the clock reads the newest frame's time.
+  if (!o->engine) return false;
+  o->clock.now = FrameMs(o->engine->NextFrame());
   return true;
 }
 
@@ -561,17 +492,15 @@ void DumpOnline(nlohmann::json& dump) {
   Online* o = Current().get();
   if (!o) return;
   const net::Session& s = *o->session;
-  const net::Lockstep* lockstep = s.lockstep();
   const Engine* engine = o->engine.get();
   nlohmann::json j;
   j["role"] = s.role() == net::Role::kHost ? "host" : "join";
   const char* phases[] = {"connecting", "greeting", "measuring", "playing", "after game", "ended"};
   j["phase"] = phases[static_cast<int>(s.phase())];
-  j["frame"] = engine ? engine->NextFrame() : lockstep ? lockstep->NextFrame() : 0;
-  j["inputDelay"] = engine ? engine->link().Delay() : lockstep ? lockstep->Delay() : 0;
+  j["frame"] = engine ? engine->NextFrame() : 0;
+  j["inputDelay"] = engine ? engine->link().Delay() : 0;
   j["roundTripMs"] = s.RoundTripMs();
-  j["stalledFrames"] = engine ? engine->counters().framesWaited
-                              : lockstep ? lockstep->StalledFrames() : 0;
+  j["stalledFrames"] = engine ? engine->counters().framesWaited : 0;
   if (engine) {
     const net::RollbackCounters& c = engine->counters();
     j["confirmedFrames"] = engine->ConfirmedFrames();

@@ -1,10 +1,10 @@
 // An online game as seen by this machine: the session with the other machine
-// and the game it runs in lockstep. While a session runs, the game's clock
-// reads frame n as round(n * 1000 / 60) ms, a frame runs only once both
-// players' actions for it are known, this machine's keys and pads drive the
-// local player's well (player 1 on the host, player 2 on the joiner), and the
-// network drives the other. Both machines run both wells.
-// Uses: net (session, lockstep, ENet link, state hash), screens/game_screen.h
+// and the game it runs on the rollback engine. While a session runs, the
+// game's clock reads frame n as round(n * 1000 / 60) ms, this machine's keys
+// and pads drive the local player's well (player 1 on the host, player 2 on
+// the joiner) in the frame they are read, and the network drives the other
+// (guessed until its actions arrive). Both machines run both wells.
+// Uses: net (session, rollback, ENet link, state hash), screens/game_screen.h
 // (NewGame), font (the notice of a wait), game (mode,
 // state, player kinds, action feeds, the end hook), input (settings, keys),
 // platform (clock, random source, keyboard and pads), nlohmann-json (the
@@ -44,8 +44,8 @@ enum class OnlineSteer { kStay, kGame, kOnlineScreen };
 // for this session (ended, left or out of sync) and the online screen takes
 // over, the game screen already left (LeaveGameScreen).
 OnlineSteer OnlinePump(bool inGame);
-// May the game screen run this pass? Only when both players' actions for
-// the next frame are known (true when no session runs).
+// May the game screen run this pass? While a game is playing (the rollback
+// engine then decides whether a frame runs); true when no session runs.
 bool OnlineMayStep();
 
 // After the game screen drew its picture: while the game waits for the

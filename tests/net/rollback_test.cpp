@@ -305,7 +305,6 @@ TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
   Session sessions[2] = {
       Session(&link.A(), Role::kHost, settings, [] { return std::array<std::uint64_t, 4>{9, 8, 7, 6}; }),
       Session(&link.B(), Role::kJoin, settings, [] { return std::array<std::uint64_t, 4>{}; })};
-  for (Session& s : sessions) s.UseRollback();
   std::unique_ptr<Engine> engines[2];
   std::array<std::uint64_t, 4> firstRandom[2]{};
   const Engine::Ended over = [](const Toy& t) { return t.over; };

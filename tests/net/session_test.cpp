@@ -1,7 +1,6 @@
-// The messages, the lockstep engine and the session over the in-process
-// loopback pair: no sockets, no game. A toy game stands in for the real one:
-// its state folds in both players' actions frame by frame, so two machines
-// agree exactly when they ran the same actions on the same frames.
+// The messages and the session over the in-process loopback pair: no
+// sockets, no game (the games on the rollback engine: rollback_test.cpp),
+// and the state hash.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "net/codec.h"
-#include "net/lockstep.h"
 #include "net/loopback.h"
 #include "net/session.h"
 #include "net/state_hash.h"
@@ -117,203 +115,6 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
   }
 }
 
-TEST(NetLockstep, InputDelayFollowsTheRoundTripWithinItsBounds) {
-  const struct { int rtt, delay; } cases[] = {
-      {0, 2}, {16, 2}, {50, 3}, {100, 4}, {150, 6}, {200, 7}, {1000, 8}, {-5, 2}};
-  for (const auto& c : cases) EXPECT_EQ(InputDelayForRoundTrip(c.rtt), c.delay) << c.rtt;
-}
-
-// One machine: a lockstep engine and the toy game it drives.
-struct Machine {
-  Machine(Transport* t, int player, int delay) : transport(t), lockstep(t, player, delay) {}
-  // Takes what arrived; false once the engine stopped.
-  bool Receive() {
-    TransportEvent e;
-    while (transport->Poll(&e)) {
-      if (e.kind != TransportEvent::kMessage) continue;
-      Message m;
-      std::string error;
-      if (!Decode(e.data.data(), e.data.size(), &m, &error)) return false;
-      if (!lockstep.OnMessage(m)) return false;
-    }
-    return lockstep.status() == Lockstep::Status::kRunning;
-  }
-  // Runs one frame when allowed, pressing the script's bits for it.
-  void Step(std::uint8_t bits) {
-    if (!lockstep.Ready()) {
-      lockstep.NoteStall();
-      return;
-    }
-    const auto both = lockstep.Advance(bits);
-    state = state * 1099511628211ull + (both[0] | (both[1] << 8)) + 1;
-    frames.push_back(both[0] | (both[1] << 8));
-    lockstep.AfterFrame(state + skew);
-  }
-  Transport* transport;
-  Lockstep lockstep;
-  std::uint64_t state = 1469598103934665603ull;
-  std::uint64_t skew = 0;  // a deliberate divergence of the hashed state
-  std::vector<int> frames;
-};
-
-// What each side presses on its own loop pass p.
-std::uint8_t ScriptBits(int player, int pass) {
-  return static_cast<std::uint8_t>(((pass * (player + 3)) / 7) % 3 == 0 ? (1 << (pass % 7)) : 0);
-}
-
-struct Faults {
-  const char* name;
-  std::int64_t delayMs;
-  bool duplicate, reorder;
-  int delayA, delayB;
-};
-
-TEST(NetLockstep, BothSidesRunTheSameFramesWhateverTheLinkDoes) {
-  const Faults cases[] = {
-      {"clean", 0, false, false, 2, 2},
-      {"late actions", 60, false, false, 2, 2},
-      {"late actions, larger delay on one side", 60, false, false, 5, 2},
-      {"duplicated", 10, true, false, 3, 3},
-      {"out of order", 10, false, true, 3, 4},
-      {"all at once", 40, true, true, 2, 8},
-  };
-  for (const Faults& f : cases) {
-    LoopbackPair link;
-    link.delayMs = f.delayMs;
-    link.duplicate = f.duplicate;
-    link.reorder = f.reorder;
-    Machine a(&link.A(), 0, f.delayA), b(&link.B(), 1, f.delayB);
-    for (int pass = 0; pass < 900 && (a.frames.size() < 600 || b.frames.size() < 600); ++pass) {
-      link.now = pass * 1000 / 60;
-      ASSERT_TRUE(a.Receive()) << f.name << ": " << a.lockstep.error();
-      ASSERT_TRUE(b.Receive()) << f.name << ": " << b.lockstep.error();
-      // The delay may change during the game.
-      if (pass == 300) a.lockstep.SetDelay(f.delayA + 3);
-      if (pass == 450) b.lockstep.SetDelay(f.delayB - 1);
-      a.Step(ScriptBits(0, pass));
-      b.Step(ScriptBits(1, pass));
-    }
-    ASSERT_GE(a.frames.size(), 600u) << f.name;
-    ASSERT_GE(b.frames.size(), 600u) << f.name;
-    const std::size_t n = std::min(a.frames.size(), b.frames.size());
-    EXPECT_TRUE(std::equal(a.frames.begin(), a.frames.begin() + n, b.frames.begin())) << f.name;
-    // Each side's own actions did reach the game.
-    int pressedA = 0, pressedB = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      pressedA += (a.frames[i] & 0xff) != 0;
-      pressedB += (a.frames[i] >> 8) != 0;
-    }
-    EXPECT_GT(pressedA, 0) << f.name;
-    EXPECT_GT(pressedB, 0) << f.name;
-    // A link slower than the smaller delay holds frames back now and then.
-    if (f.delayMs > 1000 / 60 * std::min(f.delayA, f.delayB)) {
-      EXPECT_GT(a.lockstep.StalledFrames() + b.lockstep.StalledFrames(), 0) << f.name;
-    }
-  }
-}
-
-// A one-frame tap read on the pass the delay changes still reaches the
-// game: on a shrink (no frame of this side is due then) it goes into the
-// next frame sent; on a growth the extra frame holds it too, as held keys
-// are held on.
-TEST(NetLockstep, ATapWhenTheDelayChangesIsNeitherLost) {
-  for (const int change : {-1, +1}) {
-    LoopbackPair link;
-    Machine a(&link.A(), 0, 4), b(&link.B(), 1, 4);
-    for (int pass = 0; pass < 200; ++pass) {
-      link.now = pass * 1000 / 60;
-      ASSERT_TRUE(a.Receive());
-      ASSERT_TRUE(b.Receive());
-      if (pass == 100) a.lockstep.SetDelay(4 + change);
-      a.Step(pass == 100 ? 1 : 0);
-      b.Step(0);
-    }
-    int tapped = 0;
-    for (const int f : b.frames) tapped += (f & 0xff) != 0;
-    EXPECT_EQ(tapped, change < 0 ? 1 : 2) << "delay change " << change;
-    EXPECT_EQ(a.frames, b.frames);
-  }
-}
-
-TEST(NetLockstep, ADivergentStateIsReportedOutOfSyncOnBothSides) {
-  LoopbackPair link;
-  Machine a(&link.A(), 0, 2), b(&link.B(), 1, 2);
-  bool stopped = false;
-  for (int pass = 0; pass < 200 && !stopped; ++pass) {
-    link.now = pass * 16;
-    if (pass == 70) b.skew = 1;  // from here b's state differs
-    stopped = !a.Receive() | !b.Receive();
-    a.Step(0);
-    b.Step(1);
-  }
-  // Hashes go out at frames 0, 30, 60, 90: the first after the skew trips it.
-  ASSERT_TRUE(stopped);
-  for (Machine* m : {&a, &b}) {
-    m->Receive();
-    EXPECT_EQ(m->lockstep.status(), Lockstep::Status::kOutOfSync);
-    EXPECT_NE(m->lockstep.error().find("Out of sync at frame 90"), std::string::npos)
-        << m->lockstep.error();
-  }
-}
-
-// A side whose state hashes never come is checked all the same: one interval
-// after the first missing hash, the other side calls the games out of sync.
-TEST(NetLockstep, APeerThatNeverSendsHashesIsOutOfSync) {
-  struct WithoutHashes : Transport {
-    explicit WithoutHashes(Transport* t) : inner(t) {}
-    void Send(const std::vector<std::uint8_t>& m) override {
-      if (m.empty() || m[0] != static_cast<std::uint8_t>(MessageType::kHash)) inner->Send(m);
-    }
-    bool Poll(TransportEvent* e) override { return inner->Poll(e); }
-    void Close() override { inner->Close(); }
-    Transport* inner;
-  };
-  LoopbackPair link;
-  WithoutHashes quiet(&link.B());
-  Machine a(&link.A(), 0, 2), b(&quiet, 1, 2);
-  bool stopped = false;
-  for (int pass = 0; pass < 200 && !stopped; ++pass) {
-    link.now = pass * 16;
-    stopped = !a.Receive() | !b.Receive();
-    a.Step(0);
-    b.Step(0);
-  }
-  EXPECT_EQ(a.lockstep.status(), Lockstep::Status::kOutOfSync);
-  EXPECT_EQ(a.lockstep.error(), "Out of sync: no state hash for frame 0");
-  EXPECT_LE(a.lockstep.NextFrame(), static_cast<std::uint32_t>(kHashInterval + 1));
-}
-
-TEST(NetLockstep, ActionsOutsideTheWindowOrChangedEndTheGame) {
-  const struct {
-    const char* name;
-    Message message;
-  } cases[] = {
-      {"far ahead", InputMessage(kInputWindowAhead, {1})},
-      {"long past", InputMessage(0, {0})},  // sent once more after frame 40 with other bits
-      {"changed", InputMessage(1, {5})},
-      {"hash not on the interval", FrameMessage(MessageType::kHash, 7, 1)},
-      {"hash far ahead", FrameMessage(MessageType::kHash, 900, 1)},
-  };
-  for (const auto& c : cases) {
-    LoopbackPair link;
-    Machine a(&link.A(), 0, 2), b(&link.B(), 1, 2);
-    if (std::string(c.name) == "long past") {
-      for (int pass = 0; pass < 60; ++pass) {
-        ASSERT_TRUE(a.Receive() && b.Receive());
-        a.Step(0);
-        b.Step(0);
-      }
-    } else {
-      ASSERT_TRUE(a.Receive() && b.Receive());
-    }
-    Message bad = c.message;
-    if (std::string(c.name) == "long past") bad.actions = {3};
-    EXPECT_FALSE(a.lockstep.OnMessage(bad)) << c.name;
-    EXPECT_EQ(a.lockstep.status(), Lockstep::Status::kProtocolError) << c.name;
-    EXPECT_FALSE(a.lockstep.Ready()) << c.name;
-  }
-}
-
 // --- The session -------------------------------------------------------------
 
 struct Pair {
@@ -345,7 +146,6 @@ TEST(NetSession, MatchingSidesGreetMeasureAndStartFromTheHostsRandomState) {
   EXPECT_EQ(ra, rb);
   EXPECT_EQ(ra[0], 9u);
   EXPECT_NEAR(p.a.RoundTripMs(), 60, 20);
-  EXPECT_EQ(p.a.lockstep()->Delay(), InputDelayForRoundTrip(p.a.RoundTripMs()));
   EXPECT_EQ(p.a.LocalPlayer(), 0);
   EXPECT_EQ(p.b.LocalPlayer(), 1);
 }
@@ -390,7 +190,6 @@ TEST(NetSession, DifferentVersionsOrSettingsAreRefusedOnBothSidesNamingTheDiffer
     }
     // The host refuses the stranger and goes on waiting for a player.
     EXPECT_EQ(host.phase(), Session::Phase::kConnecting) << c.named;
-    EXPECT_EQ(host.lockstep(), nullptr);
     EXPECT_NE(host.LastRefusal().find("Refused: "), std::string::npos) << host.LastRefusal();
     EXPECT_NE(host.LastRefusal().find(c.named), std::string::npos) << host.LastRefusal();
   }
