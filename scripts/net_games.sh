@@ -36,7 +36,7 @@
 # the scripted hard drops. PLODIX_NET_SIGNAL="SIGNAL SIDE SECONDS" (SIGNAL KILL
 # or STOP, SIDE host or join) sends that signal to one side's game SECONDS
 # after the joiner starts, then watches the other side's dump (written every
-# 100 ms of its script) for the end of its session and prints the seconds
+# 50 ms of its script) for the end of its session and prints the seconds
 # from the signal to that notice and what the side said; a stopped side is
 # killed once the other has quit.
 set -uo pipefail
@@ -100,7 +100,7 @@ script() {
   fi
   # Watched for the moment a side notices the other is gone.
   if [ -n "$signal_name" ]; then
-    for ((t = 1000; t < end; t += 100)); do echo "$t dump watch.json"; done
+    for ((t = 1000; t < end; t += 50)); do echo "$t dump watch.json"; done
   fi
   echo "$end dump final.json"
   echo "$((end + 10)) quit"
