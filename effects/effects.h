@@ -111,6 +111,9 @@ void ResetEffects();
 
 // Line-clear bars over the player's clearedRows.
 void StartLineClearEffect(PlayerState* player);
+// The same for the rows given (bit r for row r) rather than the player's
+// clearedRows.
+void StartLineClearEffect(PlayerState* player, std::uint32_t rows);
 // The rainbow banner of a four-row clear.
 void StartKvadexBannerEffect(PlayerState* player);
 // The shot that flies from x by dx towards the top of the screen.

@@ -110,7 +110,7 @@ void PresentMatchEvents(const MatchEvents& events) {
         scoreChanged[e.player & 1] = true;
         break;
       case MatchEventKind::RowsCleared:
-        StartLineClearEffect(player);
+        StartLineClearEffect(&player, static_cast<std::uint32_t>(e.b));
         break;
       case MatchEventKind::FourRows:
         StartBannerAt(player, e.a);

@@ -60,22 +60,29 @@ void DrawAttackShot(Effect* effect) {
 
 void StartLineClearEffect(PlayerState* player) {
   if (player == nullptr) return;
+  std::uint32_t rows = 0;
+  for (std::uint8_t r : player->clearedRows) {
+    if (r < 32) rows |= 1u << r;
+  }
+  StartLineClearEffect(player, rows);
+}
+
+void StartLineClearEffect(PlayerState* player, std::uint32_t rows) {
+  if (player == nullptr) return;
   Effect* effect = AppendEffect(kEffectLineClear, DrawLineClear, player, nullptr);
   effect->mainTween = StartTween("easeInQuint", 0, kCell, kClearWaitMs, effect);
   effect->secondTween = StartTween("easeInExpo", 0, kWellWidth, kClearWaitMs, nullptr);
-  // One bar per run of adjacent rows; clearedRows runs bottom row first.
-  const RowList& rows = player->clearedRows;
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    std::size_t j = i + 1;
-    while (j < rows.size() && rows[j] + 1 == rows[j - 1]) ++j;
-    const int top = rows[j - 1];
+  // One bar per run of adjacent rows, the bottom run first.
+  for (int bottom = 31; bottom >= 0; --bottom) {
+    if (!(rows >> bottom & 1u)) continue;
+    int top = bottom;
+    while (top > 0 && (rows >> (top - 1) & 1u)) --top;
     EffectItem item;
     item.x = static_cast<float>(player->boardX);
     item.y = static_cast<float>(player->boardY + (top - 3) * kCell);
-    item.value = static_cast<std::int64_t>(j - i);
+    item.value = bottom - top + 1;
     effect->items.push_back(item);
-    i = j;
+    bottom = top;
   }
   PlaySound(SoundBreak);
 }

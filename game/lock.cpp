@@ -106,7 +106,12 @@ void ClearLines(PlayerState& player, const RuleFrame& frame) {
     }
     std::sort(player.clearedRows.begin(), player.clearedRows.end(),
               [](std::uint8_t a, std::uint8_t b) { return a > b; });
-    frame.Add(MatchEventKind::RowsCleared, index, n);
+    // The rows go with the event: shown later (an online game shows a frame
+    // once it is confirmed, over a match that may have moved on), the bars
+    // are still where the rows were.
+    std::int32_t rows = 0;
+    for (std::uint8_t r : player.clearedRows) rows |= std::int32_t{1} << r;
+    frame.Add(MatchEventKind::RowsCleared, index, n, rows);
     // The rows collapse once this wait runs out; a well keeps a few waits at
     // once (a fast piece can lock again before the last rows closed), and
     // with no slot free the waits already running close these rows too.

@@ -21,7 +21,8 @@ enum class MatchEventKind : std::uint8_t {
   LandingRow,      // the landing row was worked out; a: rows the piece lies above it
   HardDrop,        // a: first column, b: last column of the piece, c: its landing row
   Lock,            // the piece locked; a: its landing row
-  RowsCleared,     // a: rows emptied
+  RowsCleared,     // a: rows emptied; b: the rows the clear shows (bit r for row r:
+                   // those emptied and those still waiting to collapse)
   FourRows,        // four rows at once; a: the locked piece's pivot row
   RowsCollapsed,   // the rows of a clear closed
   AttackShot,      // a: 0 cancelled garbage waiting here, 1 garbage sent over

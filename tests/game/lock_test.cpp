@@ -113,6 +113,27 @@ TEST_F(RulesTest, ScoresLinesAndLevels) {
   }
 }
 
+// A clear's event carries its rows: shown after the well moved on (an online
+// game shows a frame's events once it is confirmed, over a newer match), the
+// bars are where the rows were, not where the well's list now points.
+TEST_F(RulesTest, AClearShowsTheRowsItsEventCarries) {
+  FillRow(Player1, 22, {0});
+  FillRow(Player1, 20, {0});
+  Place(Player1, kPieceI, 0, 21);  // rows 19 to 22 of column 0
+  ASSERT_TRUE(LockPiece(Player1, F()));
+  ClearLines(Player1, F());
+  ASSERT_EQ(Player1.clearedRows, (RowList{22, 20}));
+  Player1.clearedRows = {10, 9};  // the well moved on before the events show
+  ASSERT_EQ(EffectsOfKind(kEffectLineClear), 1);
+  std::vector<std::pair<float, std::int64_t>> bars;
+  for (const Effect& e : EffectList) {
+    if (e.kind != kEffectLineClear) continue;
+    for (const EffectItem& item : e.items) bars.emplace_back(item.y, item.value);
+  }
+  const float top = static_cast<float>(Player1.boardY);
+  EXPECT_EQ(bars, (std::vector<std::pair<float, std::int64_t>>{{top + 19 * 26, 1}, {top + 17 * 26, 1}}));
+}
+
 // The rules reach the layers above only through their events: with nowhere
 // to put them a clearing versus lock and a top-out still count, score,
 // attack and end the game, and nothing else starts.
