@@ -202,16 +202,32 @@ TEST(NetRollback, ASideAheadLetsFramesPassUntilTheyMeet) {
   EXPECT_EQ(m.side[0]->Current(), StraightRun(m.frames, 0));
 }
 
-TEST(NetRollback, EveryFrameGuessedWrongStillEndsAsTheStraightRun) {
+TEST(NetRollback, EveryFrameGuessedWrongStillEndsAsTheStraightRunAndConfirmsItInOrder) {
   // Every guess flips every bit, so every frame that ran on a guess runs
   // again; the hashes checked along the way must agree throughout.
   TwoSides m(RollbackOptions{.hashInterval = 5, .mispredict = true});
   m.pair.unreliable = {.delayMs = 40, .jitterMs = 16, .lossPercent = 10, .seed = 9};
+  // Each confirmed frame is told once, in order, with the state before it
+  // and the real actions: what a straight run had there (a replay of the
+  // game is made of these).
+  std::array<std::uint32_t, 2> told{0, 0};
+  std::array<Toy, 2> straight{};
+  for (int p = 0; p < 2; ++p) {
+    m.side[p]->OnConfirmed([&, p](std::uint32_t frame, const Toy& before, const FrameActions& a) {
+      EXPECT_EQ(frame, told[p]) << "side " << p;
+      EXPECT_EQ(before, straight[p]) << "side " << p << " frame " << frame;
+      EXPECT_EQ(a, (FrameActions{Script(0, frame), Script(1, frame)})) << "side " << p;
+      ToyStep(straight[p], frame, a);
+      told[p] = frame + 1;
+    });
+  }
   m.Play();
   for (int p = 0; p < 2; ++p) {
     const Engine& e = *m.side[p];
     ASSERT_EQ(e.status(), RollbackLink::Status::kRunning) << e.error();
     EXPECT_EQ(e.Current(), StraightRun(m.frames, 0));
+    EXPECT_EQ(told[p], e.ConfirmedFrames());
+    EXPECT_EQ(e.ConfirmedState(), StraightRun(m.frames, 0));
     // Nearly every frame ran first on a guess: the other side's actions
     // take at least two frames to arrive.
     EXPECT_GE(e.counters().framesRerun, static_cast<int>(m.frames)) << "side " << p;
