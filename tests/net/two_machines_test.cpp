@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -130,10 +131,24 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
     EXPECT_EQ(message.find("Out of sync"), std::string::npos) << message;
     EXPECT_EQ(message.find("bad message"), std::string::npos) << message;
   }
-  // Both sides saved the confirmed game as an ordinary versus replay.
+  // Both sides saved the confirmed game as an ordinary versus replay: the
+  // same frames, digests and numbers, the files differing only in which
+  // player is "online" (the two kind bytes).
   for (const char* side : {"host", "join"}) {
     SCOPED_TRACE(side);
     ExpectOneReplayThatPlaysBack(dir / side);
+  }
+  const std::vector<fs::path> hostReplays = Replays(dir / "host"), joinReplays = Replays(dir / "join");
+  if (hostReplays.size() == 1 && joinReplays.size() == 1) {
+    auto bytes = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string hostBytes = bytes(hostReplays[0]), joinBytes = bytes(joinReplays[0]);
+    ASSERT_EQ(hostBytes.size(), joinBytes.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < hostBytes.size(); ++i) differing += hostBytes[i] != joinBytes[i];
+    EXPECT_EQ(differing, 2);
   }
   fs::remove_all(dir);
 }
