@@ -22,7 +22,7 @@ namespace {
 // link's own acknowledgements and pings, which keep coming while a lossy link
 // retries) counts as gone: a vanished machine ends the session within 5 s,
 // an outage of 3 s does not.
-constexpr enet_uint32 kSilentMs = 4800;
+constexpr enet_uint32 kSilentMs = 4500;
 // ENet's own timeouts stay long, so its doubling retry back-off on a lossy
 // link never drops a peer that still answers.
 constexpr enet_uint32 kTimeoutMinMs = 15000;

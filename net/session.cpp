@@ -53,6 +53,15 @@ void Session::End(const std::string& why, bool tellOther) {
   endMessage_ = why;
 }
 
+void Session::EndOutOfSync() {
+  // The other side hears the reason, not just a goodbye, so both say the
+  // games went apart.
+  Message why = PlainMessage(MessageType::kRefuse);
+  why.text = rollback_->error();
+  Send(why);
+  End(rollback_->error(), false);
+}
+
 void Session::EndOrWait(const std::string& why, bool tellOther) {
   if (phase_ == Phase::kEnded) return;
   if (role_ != Role::kHost || anyGame_) return End(why, tellOther);
@@ -134,6 +143,9 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
       return;
     }
     case MessageType::kRefuse:
+      // Once a game was played, a refusal is the other side ending the
+      // session for a reason both should show (the games went apart).
+      if (anyGame_) return End(m.text, false);
       return EndOrWait("Refused by the other side: " + m.text, false);
     case MessageType::kLeave:
       return EndOrWait("Opponent left", false);
@@ -195,9 +207,8 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
 
 void Session::TakeRollback(const Message& m) {
   if (rollback_->OnMessage(m)) return;
-  const bool desync = rollback_->status() == RollbackLink::Status::kOutOfSync;
-  EndOrWait(desync ? rollback_->error() : "The other side sent a bad message (" + rollback_->error() + ")",
-            true);
+  if (rollback_->status() == RollbackLink::Status::kOutOfSync) return EndOutOfSync();
+  EndOrWait("The other side sent a bad message (" + rollback_->error() + ")", true);
 }
 
 void Session::Update(std::int64_t nowMs) {
@@ -256,9 +267,7 @@ void Session::Update(std::int64_t nowMs) {
   if (nowMs - lastHeard_ > kSilenceLimitMs) return EndOrWait(JoinFailure("Opponent left"), true);
   if (phase_ == Phase::kPlaying) {
     // A check of the frames just run (a hash that differs or never came).
-    if (rollback_ && rollback_->status() == RollbackLink::Status::kOutOfSync) {
-      return End(rollback_->error(), true);
-    }
+    if (rollback_ && rollback_->status() == RollbackLink::Status::kOutOfSync) return EndOutOfSync();
     const std::uint64_t progress = rollback_ ? rollback_->RemoteProgress() : 0;
     if (progress != remoteProgress_) {
       remoteProgress_ = progress;

@@ -110,6 +110,8 @@ class Session {
   // Before the first game a host refuses a joiner and waits for the next;
   // otherwise the session ends with why.
   void EndOrWait(const std::string& why, bool tellOther);
+  // Ends a session whose games went apart, telling the other side why.
+  void EndOutOfSync();
   // A session ended before its first game: a joiner says the host was not
   // reached unless the host said why.
   std::string JoinFailure(const std::string& why) const;

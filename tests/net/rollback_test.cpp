@@ -375,6 +375,67 @@ TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
   EXPECT_EQ(sessions[0].EndMessage().rfind("Opponent stopped playing", 0), 0u) << sessions[0].EndMessage();
 }
 
+// Games that go apart end the session on both sides with the same reason:
+// the side that finds the mismatch tells the other why, not just goodbye.
+TEST(NetRollback, GamesThatGoApartEndBothSessionsOutOfSync) {
+  const SessionSettings settings{"1.0.0", 0, 300, 100};
+  LoopbackPair link;
+  link.delayMs = 20;
+  link.unreliable = {.delayMs = 20};
+  Session sessions[2] = {
+      Session(&link.A(), Role::kHost, settings, [] { return std::array<std::uint64_t, 4>{1, 2, 3, 4}; }),
+      Session(&link.B(), Role::kJoin, settings, [] { return std::array<std::uint64_t, 4>{}; })};
+  const Engine::Step steps[2] = {&ToyStep, [](Toy& t, std::uint32_t frame, const FrameActions& a) {
+                                   ToyStep(t, frame, a);
+                                   if (frame == 100) t.v[2] ^= 1;  // the joiner's game goes its own way
+                                 }};
+  std::unique_ptr<Engine> engines[2];
+  for (int t = 0; t < 10000 && sessions[0].phase() != Session::Phase::kEnded; t += 16) {
+    link.now += 16;
+    for (int p = 0; p < 2; ++p) {
+      Session& s = sessions[p];
+      s.Update(link.now);
+      std::array<std::uint64_t, 4> random{};
+      if (s.TakeGameStart(&random)) {
+        engines[p] = std::make_unique<Engine>(p == 0 ? &link.A() : &link.B(), s.LocalPlayer(), Toy{},
+                                              steps[p], &ToyHash, RollbackOptions{.game = s.GameNumber()});
+        s.AttachRollback(&engines[p]->link());
+      }
+      if (s.phase() == Session::Phase::kPlaying && engines[p]) engines[p]->Advance(Script(p, engines[p]->InputFrame()));
+    }
+  }
+  for (int t = 0; t < 500; t += 16) {
+    link.now += 16;
+    for (Session& s : sessions) s.Update(link.now);
+  }
+  for (const Session& s : sessions) {
+    EXPECT_EQ(s.phase(), Session::Phase::kEnded);
+    EXPECT_EQ(s.EndMessage().rfind("Out of sync at frame", 0), 0u) << s.EndMessage();
+  }
+  EXPECT_EQ(sessions[0].EndMessage(), sessions[1].EndMessage());
+
+  // A side that has not seen the mismatch itself yet says what the other
+  // side found, not just that it left.
+  LoopbackPair other;
+  Session host(&other.A(), Role::kHost, settings, [] { return std::array<std::uint64_t, 4>{}; });
+  Session joiner(&other.B(), Role::kJoin, settings, [] { return std::array<std::uint64_t, 4>{}; });
+  std::array<std::uint64_t, 4> random{};
+  for (int t = 0; t < 3000 && host.phase() != Session::Phase::kPlaying; t += 16) {
+    other.now += 16;
+    host.Update(other.now);
+    joiner.Update(other.now);
+  }
+  ASSERT_EQ(host.phase(), Session::Phase::kPlaying);
+  ASSERT_TRUE(host.TakeGameStart(&random));
+  Message why = PlainMessage(MessageType::kRefuse);
+  why.text = "Out of sync at frame 120";
+  other.B().Send(Encode(why));
+  other.now += 16;
+  host.Update(other.now);
+  EXPECT_EQ(host.phase(), Session::Phase::kEnded);
+  EXPECT_EQ(host.EndMessage(), "Out of sync at frame 120");
+}
+
 // Sounds and effects from confirmed frames only: a step notes an event on
 // frames where the two players' actions meet a condition, so every wrong
 // guess notes events that must never be played. Each side plays exactly the
