@@ -121,17 +121,17 @@ TEST_F(RulesTest, RulesRunWithoutTheLayersAbove) {
   Player1.garbageIn = 1;
   for (int r = 19; r <= 22; ++r) FillRow(Player1, r, {0});
   Place(Player1, kPieceI, 0, 21);
-  ASSERT_TRUE(LockPiece(Player1));
-  ClearLines(Player1);
+  ASSERT_TRUE(LockPiece(Player1, F()));
+  ClearLines(Player1, F());
   EXPECT_EQ(Player1.lines, 4);
   EXPECT_EQ(Player1.score, 1200);
   EXPECT_EQ(Player1.clearing, 1);
   EXPECT_EQ(Player2.garbageIn, 3);
-  CollapseClearedRows(Player1);
+  CollapseClearedRows(Player1, F());
   EXPECT_EQ(Player1.clearing, 0);
   FillRow(Player2, 2, {4, 5});
   Place(Player2, kPieceO, 4, 2);
-  EXPECT_FALSE(LockPiece(Player2));
+  EXPECT_FALSE(LockPiece(Player2, F()));
   EXPECT_EQ(GameState, kStateFrozen);
   EXPECT_TRUE(EffectList.empty());
 }
@@ -231,7 +231,7 @@ TEST_F(RulesTest, ScoreScaleShrinksInTenthsBelow250Pixels) {
 
 TEST_F(RulesTest, ScoreTextIsRebuiltUnderTheWell) {
   // Without fonts (nothing loaded) the text object is still replaced.
-  Player1.boardX = 500;
+  WellX(Player1) = 500;
   Player1.score = 40;
   UpdateScoreText(Player1);
   ASSERT_NE(ScoreText(Player1), nullptr);
