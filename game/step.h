@@ -31,8 +31,8 @@ struct FrameInput {
 
 // What a new match is set up from: everything the rules take at its start.
 struct MatchStart {
-  int mode = 1;      // kModeSolo or kModeVersus
-  int handling = 0;  // 0 as designed, 1 modern
+  int mode = kModeSolo;    // kModeSolo or kModeVersus
+  int handling = 0;        // 0 as designed, 1 modern
   std::int64_t nowMs = 0;  // the game clock at the start
   RuleRandom random;       // the state the bags and garbage holes are drawn from
   int repeatDelay = kRepeatFirstDelay;
