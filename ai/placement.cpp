@@ -33,10 +33,10 @@ bool SameCells(const PieceShape& a, const PieceShape& b) {
 
 // Drops the scratch piece as far as it falls.
 void DropScratch(PlayerState& s) {
-  for (int guard = 0; guard < kGridRows && MoveFits(s, kMoveDown); ++guard) ++s.pieceY;
+  for (int guard = 0; guard < kGridRows && PieceFits(s, kMoveDown); ++guard) ++s.pieceY;
 }
 
-bool FitsAt(const PlayerState& s) { return FitsAt(s.board, s.pieceX, s.pieceY, s.cells); }
+bool FitsAt(const PlayerState& s) { return PieceFits(s.board, s.cells, s.pieceX, s.pieceY); }
 
 struct Start {
   std::uint8_t id;
@@ -91,12 +91,12 @@ class Search {
           s.pieceX = turnedX;
           s.pieceY = turnedY;
           if (dir != kStay) {
-            if (!MoveFits(s, dir)) continue;
+            if (!PieceFits(s, dir)) continue;
             s.pieceX = static_cast<std::int8_t>(s.pieceX + (dir == kMoveLeft ? -1 : 1));
           }
           for (;;) {
             Column(start.id, turns, useHold, slides);
-            if (dir == kStay || !MoveFits(s, dir)) break;
+            if (dir == kStay || !PieceFits(s, dir)) break;
             s.pieceX = static_cast<std::int8_t>(s.pieceX + (dir == kMoveLeft ? -1 : 1));
           }
         }
@@ -118,7 +118,7 @@ class Search {
       if (!slides) break;
       s.pieceX = x;
       s.pieceY = landing;
-      if (!MoveFits(s, dir)) continue;
+      if (!PieceFits(s, dir)) continue;
       s.pieceX = static_cast<std::int8_t>(x + (dir == kMoveLeft ? -1 : 1));
       DropScratch(s);
       Add(id, turns, useHold, x, dir == kMoveLeft ? -1 : 1);

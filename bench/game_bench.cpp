@@ -201,7 +201,7 @@ Session* StartSession() {
       player->clearedRows = {20, 19, 12};
       StartLineClearEffect(player);
       StartKvadexBannerEffect(player);
-      StartAttackShotEffect(player, static_cast<int>(player->boardX) + 100, 300);
+      StartAttackShotEffect(player, static_cast<int>(WellX(*player)) + 100, 300);
       StartHardDropEffect(player);
       StartGarbageJoltEffect(player);
     }

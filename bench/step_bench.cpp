@@ -38,20 +38,17 @@ namespace {
 // clears four rows).
 void SetUpVersus() {
   ResetAllState();
-  GameMode = kModeVersus;
+  MatchStart start;
+  start.mode = kModeVersus;
+  StartMatch(TheMatch, start);
   GameState = kStatePlaying;
-  FallInterval1 = FallInterval2 = kStartFallInterval;
   for (PlayerState* p : {&Player1, &Player2}) {
-    p->holdId = -1;
     for (int row = 8; row <= 22; ++row) {
       for (int col = 0; col < kWellColumns; ++col) {
         const bool hole = col == 0;
         p->board[col][row].code = hole ? kCellEmpty : PieceCell(row % 7);
       }
     }
-    AppendBag(*p);
-    AppendBag(*p);
-    SpawnNextPiece(*p);
     p->pieceId = kPieceI;
     p->cells = kSpawnShapes[kPieceI];
     p->pieceX = 0;

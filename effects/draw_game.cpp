@@ -29,8 +29,8 @@ constexpr int kCell = kCellSize;
 int I(std::int64_t v) { return static_cast<int>(v); }
 
 void DrawWell(const PlayerState& player) {
-  const std::int64_t bx = player.boardX;
-  const std::int64_t by = player.boardY;
+  const std::int64_t bx = WellX(player);
+  const std::int64_t by = WellY(player);
 
   // 1. Frame.
   DisplaySprite(BoardFrameSprite, I(bx - 148), I(by - 25), 0, -1);
@@ -41,8 +41,8 @@ void DrawWell(const PlayerState& player) {
       SpriteQuad* sprite = SpriteOfCell(player.board[col][row]);
       if (sprite == nullptr) continue;
       const std::int64_t offsetY = CellOffsetY(player, col, row);
-      const int x = I(bx + player.boardOffsetX + kCell * col);
-      const int y = I(by + player.boardOffsetY + kCell * (row - 3) + offsetY);
+      const int x = I(bx + kCell * col);
+      const int y = I(by + kCell * (row - 3) + offsetY);
       if (row == kFloorRow && offsetY != 0) {
         // A bottom cell pushed down must not reach below the well.
         ZoomSprite(sprite, kCell, I(kCell - offsetY));

@@ -77,6 +77,10 @@ struct EffectsState {
   std::int64_t cellOffsetY[2][kGridColumns][kGridRows] = {};
   // Each well's score text (effects/hud.h).
   TextObject* scoreText[2] = {};
+  // Where each well is drawn (its top-left corner on the screen), set up by
+  // the game screen at each new game; the fall of a lost well moves it down.
+  std::int64_t wellX[2] = {};
+  std::int64_t wellY[2] = {};
 };
 extern EffectsState TheEffects;
 
@@ -85,6 +89,14 @@ int WellIndex(const PlayerState& player);
 // The drawing offset of a settled cell of the player's well.
 inline std::int64_t& CellOffsetY(const PlayerState& player, int column, int row) {
   return TheEffects.cellOffsetY[WellIndex(player)][column][row];
+}
+
+// Where the player's well is drawn.
+inline std::int64_t& WellX(const PlayerState& player) {
+  return TheEffects.wellX[WellIndex(player)];
+}
+inline std::int64_t& WellY(const PlayerState& player) {
+  return TheEffects.wellY[WellIndex(player)];
 }
 
 // The live effects in start order. Elements never move.

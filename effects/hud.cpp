@@ -30,12 +30,12 @@ void UpdateSoloCounters(PlayerState& player, bool levelUp) {
 
 void ShowGameOverDisplay(PlayerState& loser) {
   if (GameMode == kModeVersus) {
-    PlayerState& winner = Opponent(loser);
+    PlayerState& winner = Opponent(TheMatch, loser);
     if (LoserText) {
-      MoveTextObject(LoserText, static_cast<int>(loser.boardX), static_cast<int>(loser.boardY), 0);
+      MoveTextObject(LoserText, static_cast<int>(WellX(loser)), static_cast<int>(WellY(loser)), 0);
     }
     if (WinnerText) {
-      MoveTextObject(WinnerText, static_cast<int>(winner.boardX), static_cast<int>(winner.boardY),
+      MoveTextObject(WinnerText, static_cast<int>(WellX(winner)), static_cast<int>(WellY(winner)),
                      0);
     }
   }
@@ -56,7 +56,7 @@ void UpdateScoreText(PlayerState& player) {
   const float scale = ScoreTextScale([&](float s) { return TextWidth(MainFont, wide, s); });
   TextObject*& text = ScoreText(player);
   FreeTextObject(text);
-  text = CreateTextObject(static_cast<int>(player.boardX), 615, 260, 100, 2);
+  text = CreateTextObject(static_cast<int>(WellX(player)), 615, 260, 100, 2);
   if (text && ShadowFont) {
     AddTextObjectText(text, ShadowFont, digits, scale, 255, -1);
   }
@@ -77,8 +77,8 @@ void StartBannerAt(PlayerState& player, int pieceY) {
 // one that sends garbage flies to the other well.
 void StartAttackShot(PlayerState& player, bool sent) {
   const bool first = &player == &Player1;
-  const int x = static_cast<int>(first ? player.boardX : player.boardX + 200);
-  const int dx = sent ? static_cast<int>(Opponent(player).boardX - player.boardX)
+  const int x = static_cast<int>(first ? WellX(player) : WellX(player) + 200);
+  const int dx = sent ? static_cast<int>(WellX(Opponent(TheMatch, player)) - WellX(player))
                       : (first ? 200 : -200);
   StartAttackShotEffect(player, x, dx);
 }

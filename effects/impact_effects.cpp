@@ -119,7 +119,7 @@ void ResetJolt(Effect* effect) {
 // --- Fall of a lost well -------------------------------------------------------------
 
 void DrawDeath(Effect* effect) {
-  PlayerOf(effect).boardY = RoundHalfEven(TweenValue(effect->mainTween));
+  WellY(PlayerOf(effect)) = RoundHalfEven(TweenValue(effect->mainTween));
 }
 
 }  // namespace
@@ -141,8 +141,8 @@ void StartHardDropEffect(PlayerState* player, int firstColumn, int lastColumn, i
   effect->mainTween = StartTween("easeOutSine", 255, -254, 800, effect);
   effect->secondTween = StartTween("easeInQuad", 255, -254, 800, HoldOwner);
   const int k = lastColumn - firstColumn;
-  const std::int64_t left = player->boardX + firstColumn * kCell;
-  const std::int64_t top = player->boardY + (landingRow - 4) * kCell;
+  const std::int64_t left = WellX(*player) + firstColumn * kCell;
+  const std::int64_t top = WellY(*player) + (landingRow - 4) * kCell;
   const int count = (k + 1) * 3;
   effect->items.reserve(count + 2);
   for (int j = 0; j <= count; ++j) {
@@ -184,7 +184,7 @@ void StartDeathEffect(PlayerState* player) {
   if (player == nullptr) return;
   Effect* effect = AppendEffect(kEffectDeath, DrawDeath, player, nullptr);
   effect->mainTween =
-      StartTween("easeInBack", static_cast<float>(player->boardY), 800, kFallAwayMs, effect);
+      StartTween("easeInBack", static_cast<float>(WellY(*player)), 800, kFallAwayMs, effect);
   StopMusic();
   if (GameMode == kModeVersus) PlaySound(SoundDeath);
 }

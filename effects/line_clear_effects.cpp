@@ -78,8 +78,8 @@ void StartLineClearEffect(PlayerState* player, std::uint32_t rows) {
     int top = bottom;
     while (top > 0 && (rows >> (top - 1) & 1u)) --top;
     EffectItem item;
-    item.x = static_cast<float>(player->boardX);
-    item.y = static_cast<float>(player->boardY + (top - 3) * kCell);
+    item.x = static_cast<float>(WellX(*player));
+    item.y = static_cast<float>(WellY(*player) + (top - 3) * kCell);
     item.value = bottom - top + 1;
     effect->items.push_back(item);
     bottom = top;
@@ -92,8 +92,8 @@ void StartKvadexBannerEffect(PlayerState* player) {
   Effect* effect = AppendEffect(kEffectBanner, DrawBanner, player, FinishBanner);
   effect->mainTween = StartTween("easeLinear", 0, 10, 1200, effect);
   TextObject* text = CreateTextObject(
-      static_cast<int>(player->boardX + 130),
-      static_cast<int>(player->boardY + (player->pieceY - 3) * kCell), 200, 100, 0);
+      static_cast<int>(WellX(*player) + 130),
+      static_cast<int>(WellY(*player) + (player->pieceY - 3) * kCell), 200, 100, 0);
   AddTextObjectText(text, MainFont, "${rainbow} PLODIX", 0.33f, 255, -1);
   EffectItem item;
   item.handle = text;

@@ -22,16 +22,17 @@ bool PieceOverlapsSettled(const PlayerState& player) {
 }  // namespace
 
 void ShowGameOver(PlayerState& loser, const RuleFrame& frame) {
-  GameOverMenuIndex = 0;
-  GameState = kStateFrozen;
-  TheMatch.fallAwayFrom = frame.now;
-  const int index = PlayerIndex(loser);
+  Match& match = frame.match;
+  match.gameOverMenuIndex = 0;
+  match.gameState = kStateFrozen;
+  match.fallAwayFrom = frame.now;
+  const int index = frame.Index(loser);
   frame.Add(MatchEventKind::TopOut, index);
-  if (GameMode == kModeVersus) frame.Add(MatchEventKind::Winner, 1 - index);
+  if (match.gameMode == kModeVersus) frame.Add(MatchEventKind::Winner, 1 - index);
 }
 
 bool LockPiece(PlayerState& player, const RuleFrame& frame) {
-  frame.Add(MatchEventKind::Lock, PlayerIndex(player), player.pieceY);
+  frame.Add(MatchEventKind::Lock, frame.Index(player), player.pieceY);
   ++player.piecesLocked;
   for (int i = 0; i < 4; ++i) {
     const int c = player.pieceX + player.cells.x[i];
@@ -59,7 +60,8 @@ bool RowEmpty(const PlayerState& player, int row) {
 }  // namespace
 
 void ClearLines(PlayerState& player, const RuleFrame& frame) {
-  const int index = PlayerIndex(player);
+  Match& match = frame.match;
+  const int index = frame.Index(player);
   // Gravity goes on during the clear animation, so a piece can lock before
   // the rows of the previous clear have collapsed. Those rows, as long as
   // they are still empty, stay listed so that one collapse closes them all.
@@ -93,12 +95,12 @@ void ClearLines(PlayerState& player, const RuleFrame& frame) {
     ++player.clearCounts[n];
     player.score += static_cast<std::int64_t>(player.level + 1) * kClearPoints[n];
     if (n == 4) frame.Add(MatchEventKind::FourRows, index, player.pieceY);
-    if (GameMode == kModeSolo) {
+    if (match.gameMode == kModeSolo) {
       // The level counter stops at its largest value instead of wrapping.
       const bool levelUp = player.lines / kLinesPerLevel > player.level && player.level < 255;
       if (levelUp) {
         ++player.level;
-        FallInterval1 -= kLevelSpeedUp;
+        match.fallInterval1 -= kLevelSpeedUp;
       }
       frame.Add(MatchEventKind::SoloCounters, index, levelUp ? 1 : 0);
     } else {
@@ -115,7 +117,7 @@ void ClearLines(PlayerState& player, const RuleFrame& frame) {
     // The rows collapse once this wait runs out; a well keeps a few waits at
     // once (a fast piece can lock again before the last rows closed), and
     // with no slot free the waits already running close these rows too.
-    for (std::int64_t& from : TheMatch.collapseFrom[index]) {
+    for (std::int64_t& from : match.collapseFrom[index]) {
       if (from < 0) {
         from = frame.now;
         break;
@@ -169,7 +171,7 @@ void CollapseClearedRows(PlayerState& player, const RuleFrame& frame) {
   for (int lifts = 0; lifts < kGridRows + 4 && PieceOverlapsSettled(player); ++lifts) {
     --player.pieceY;
   }
-  frame.Add(MatchEventKind::RowsCollapsed, PlayerIndex(player));
+  frame.Add(MatchEventKind::RowsCollapsed, frame.Index(player));
   UpdateLandingRow(player, frame);
 }
 
@@ -182,13 +184,13 @@ void NoteMoveOrTurn(PlayerState& player, std::int64_t now, bool wasResting) {
   if (wasResting) {
     ++player.lockResets;
     player.lockTimerAt = now;
-  } else if (!MoveFits(player, kMoveDown)) {
+  } else if (!PieceFits(player, kMoveDown)) {
     player.lockTimerAt = now;  // came to rest under an overhang
   }
 }
 
 bool LockDelayOver(const PlayerState& player, std::int64_t now) {
-  return !MoveFits(player, kMoveDown) && now - player.lockTimerAt >= kLockDelay;
+  return !PieceFits(player, kMoveDown) && now - player.lockTimerAt >= kLockDelay;
 }
 
 }  // namespace plodix

@@ -13,22 +13,22 @@ namespace plodix {
 
 // Writes the piece into the grid; false when this lock ended the player's
 // game (a cell in column 4 or 5 of row 2).
-bool LockPiece(PlayerState& player, const RuleFrame& frame = RuleFrame{});
+bool LockPiece(PlayerState& player, const RuleFrame& frame);
 
 // Empties the rows the locked piece completed, scores, counts lines and
 // levels and starts the clear's wait (the rows collapse when it runs out);
 // in versus mode settles attacks and garbage. Call only after LockPiece
 // answered true.
-void ClearLines(PlayerState& player, const RuleFrame& frame = RuleFrame{});
+void ClearLines(PlayerState& player, const RuleFrame& frame);
 
 // Moves the rows above the emptied rows down (once the clear's wait ran out).
 // A falling piece that the moved cells now overlap is lifted until it is free.
-void CollapseClearedRows(PlayerState& player, const RuleFrame& frame = RuleFrame{});
+void CollapseClearedRows(PlayerState& player, const RuleFrame& frame);
 
 // Ends the game lost by this player: the first game-over entry, the game
 // frozen, the fall of the lost well timed from now, and the TopOut event
 // (with Winner for the other player in versus mode).
-void ShowGameOver(PlayerState& loser, const RuleFrame& frame = RuleFrame{});
+void ShowGameOver(PlayerState& loser, const RuleFrame& frame);
 
 // Modern handling's lock delay. A piece that rests on the floor or the stack
 // locks once kLockDelay ms have passed since its wait last restarted. The

@@ -72,9 +72,16 @@ struct MatchEvents {
   const MatchEvent* end() const { return list.data() + count; }
 };
 
-// What a rule call takes from its frame: the game-clock time, the sideways
-// repeat timing, and where events go (none when null).
+// 0 for the match's player 1, 1 for its player 2.
+inline int PlayerIndex(const Match& match, const PlayerState& player) {
+  return &player == &match.player2 ? 1 : 0;
+}
+
+// What a rule call works on and takes from its frame: the match the player
+// records belong to, the game-clock time, the sideways repeat timing, and
+// where events go (none when null).
 struct RuleFrame {
+  Match& match;
   std::int64_t now = 0;
   int repeatDelay = kRepeatFirstDelay;
   int repeatInterval = kRepeatInterval;
@@ -83,9 +90,7 @@ struct RuleFrame {
            std::int32_t c = 0) const {
     if (events) events->Add(kind, player, a, b, c);
   }
+  int Index(const PlayerState& player) const { return PlayerIndex(match, player); }
 };
-
-// 0 for player 1's record, 1 for player 2's.
-inline int PlayerIndex(const PlayerState& player) { return &player == &Player2 ? 1 : 0; }
 
 }  // namespace plodix

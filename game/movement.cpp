@@ -23,43 +23,50 @@ void TurnOffset(int clockwise, int x, int y, int* nx, int* ny) {
   }
 }
 
-// CanMove without the sound.
-bool MoveFree(const PlayerState& player, int direction) {
+}  // namespace
+
+bool PieceFits(const Board& board, const PieceShape& cells, int pieceX, int pieceY,
+               bool aboveIsFree) {
   for (int i = 0; i < 4; ++i) {
-    const int c = player.pieceX + player.cells.x[i];
-    const int r = player.pieceY + player.cells.y[i];
-    // The piece always lies in columns 0-9 and rows up to 23; a record that
-    // broke that is held where it is rather than read outside the grid.
-    if (c < 0 || c >= kWellColumns || r >= kGridRows) return false;
-    switch (direction) {
-      case kMoveLeft:
-        if (c <= 0) return false;
-        if (r >= 0 && Occupied(player, c - 1, r)) return false;
-        break;
-      case kMoveRight:
-        if (c >= kWellColumns - 1) return false;
-        if (r >= 0 && Occupied(player, c + 1, r)) return false;
-        break;
-      case kMoveDown:
-        if (r >= 0 && (r >= kFloorRow || Occupied(player, c, r + 1))) return false;
-        break;
-      default:
-        return false;
+    const int c = pieceX + cells.x[i];
+    const int r = pieceY + cells.y[i];
+    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
+    if (r < 0) {
+      if (aboveIsFree) continue;
+      return false;
     }
+    if (board[c][r].code != kCellEmpty) return false;
   }
   return true;
 }
 
-}  // namespace
+bool PieceFits(const PlayerState& player, int direction) {
+  int dx = 0, dy = 0;
+  switch (direction) {
+    case kMoveLeft:
+      dx = -1;
+      break;
+    case kMoveRight:
+      dx = 1;
+      break;
+    case kMoveDown:
+      dy = 1;
+      break;
+    default:
+      return false;
+  }
+  return PieceFits(player.board, player.cells, player.pieceX + dx, player.pieceY + dy);
+}
 
-bool CanMove(PlayerState& player, int direction) { return MoveFree(player, direction); }
+void UpdateLandingRow(PlayerState& player) {
+  int row = player.pieceY;
+  while (PieceFits(player.board, player.cells, player.pieceX, row + 1)) ++row;
+  player.landingRow = static_cast<std::int8_t>(row);
+}
 
 void UpdateLandingRow(PlayerState& player, const RuleFrame& frame) {
-  const std::int8_t remembered = player.pieceY;
-  while (MoveFree(player, kMoveDown)) ++player.pieceY;
-  player.landingRow = player.pieceY;
-  frame.Add(MatchEventKind::LandingRow, PlayerIndex(player), player.landingRow - remembered);
-  player.pieceY = remembered;
+  UpdateLandingRow(player);
+  frame.Add(MatchEventKind::LandingRow, frame.Index(player), player.landingRow - player.pieceY);
 }
 
 bool CanRotate(PlayerState& player, int clockwise) {
@@ -130,19 +137,6 @@ Turned TurnedPiece(int clockwise, const PlayerState& player) {
   return t;
 }
 
-// Whether a piece of these cells at this pivot lies inside the well (the
-// hidden top rows included, nothing above them), above the floor and on free
-// cells. A cell above the grid would have nowhere to go when the piece locks.
-bool ShapeFits(const PlayerState& player, const PieceShape& cells, int pieceX, int pieceY) {
-  for (int i = 0; i < 4; ++i) {
-    const int c = pieceX + cells.x[i];
-    const int r = pieceY + cells.y[i];
-    if (c < 0 || c >= kWellColumns || r < 0 || r > kFloorRow) return false;
-    if (Occupied(player, c, r)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool TurnStaysInGrid(int clockwise, const PlayerState& player) {
@@ -160,8 +154,6 @@ void RotatePiece(int clockwise, PlayerState& player) {
   player.pieceX = static_cast<std::int8_t>(t.pieceX);
 }
 
-bool MoveFits(const PlayerState& player, int direction) { return MoveFree(player, direction); }
-
 bool TurnWithKicks(int clockwise, PlayerState& player) {
   if (player.pieceId == kPieceO) return false;
   struct Kick {
@@ -175,7 +167,7 @@ bool TurnWithKicks(int clockwise, PlayerState& player) {
   for (int k = 0; k < kicks; ++k) {
     const int x = t.pieceX + kKicks[k].dx;
     const int y = player.pieceY + kKicks[k].dy;
-    if (!ShapeFits(player, t.cells, x, y)) continue;
+    if (!PieceFits(player.board, t.cells, x, y, false)) continue;
     player.cells = t.cells;
     player.flipState = t.flipState;
     player.pieceX = static_cast<std::int8_t>(x);

@@ -13,13 +13,23 @@ constexpr int kMoveLeft = 0;
 constexpr int kMoveRight = 1;
 constexpr int kMoveDown = 2;
 
-// Whether the piece could move one cell in the direction (kMoveLeft,
-// kMoveRight, kMoveDown). Does not move the piece.
-bool CanMove(PlayerState& player, int direction);
+// The fit test: whether a piece of these cells with its pivot at (pieceX,
+// pieceY) lies inside the side walls, above the floor and on free cells.
+// Cells above the grid count as free when aboveIsFree (a falling piece may
+// stick out above the well), as outside when not (a kicked turn must leave
+// no cell above it, where it would be lost at the lock).
+bool PieceFits(const Board& board, const PieceShape& cells, int pieceX, int pieceY,
+               bool aboveIsFree = true);
+// The same test for the player's piece one cell further in the direction
+// (kMoveLeft, kMoveRight, kMoveDown): whether it could move there. Does not
+// move the piece; also for planning on a copy.
+bool PieceFits(const PlayerState& player, int direction);
 
-// Sets landingRow to the row the pivot would reach dropping straight down,
-// and adds a LandingRow event telling how far above it the piece lies.
-void UpdateLandingRow(PlayerState& player, const RuleFrame& frame = RuleFrame{});
+// Sets landingRow to the row the pivot would reach dropping straight down;
+// with a frame, also adds a LandingRow event telling how far above it the
+// piece lies.
+void UpdateLandingRow(PlayerState& player);
+void UpdateLandingRow(PlayerState& player, const RuleFrame& frame);
 
 // Whether a quarter turn is allowed (clockwise 1, counter-clockwise 0). The
 // O never turns; I, S and Z flip between two orientations whatever the
@@ -35,10 +45,6 @@ void RotatePiece(int clockwise, PlayerState& player);
 // designed would lift one above the grid, where it is lost at the lock.
 // Modern handling takes such a turn only through TurnWithKicks.
 bool TurnStaysInGrid(int clockwise, const PlayerState& player);
-
-// Whether the piece fits one cell further in the
-// direction (also for planning on a copy).
-bool MoveFits(const PlayerState& player, int direction);
 
 // Modern handling: a turn the designed test refused, tried again with the
 // turned piece (after its shift back into the well) moved one row up, one

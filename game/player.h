@@ -153,10 +153,6 @@ struct PlayerState {
   std::int64_t lines = 0;
   PieceShape cells = {};
   std::uint8_t flipState = 0;
-  std::int64_t boardX = 0;
-  std::int64_t boardY = 0;
-  std::int64_t boardOffsetX = 0;
-  std::int64_t boardOffsetY = 0;
   std::int8_t holdId = 0;
   std::uint8_t clearing = 0;
   double repeatAt = 0;
@@ -223,10 +219,11 @@ struct Match {
 // Kept, restored and sent as plain bytes: no copy of a match allocates.
 static_assert(std::is_trivially_copyable_v<Match>);
 
-// Everything the rules and the game screen change, in one record owned by
-// this layer (TheGame): the live match and the game screen's menus. The
-// game's own names for the fields follow as references, so code reads
-// Player1, GameMode, LastFall1 and so on.
+// The game being played and shown, in one record owned by this layer
+// (TheGame): the live match and the game screen's menus. The game's own
+// names for the fields follow as references, so the screens, effects and
+// dumps read Player1, GameMode, LastFall1 and so on; the rules themselves
+// only work on the match they are handed.
 struct GameData {
   // Flat pictures of the pieces for the hold box and the preview, by piece
   // id. Filled by InitGameData; play never reads them.
@@ -258,9 +255,9 @@ inline std::vector<std::string>& MainMenuEntries = TheGame.mainMenuEntries;
 inline std::vector<std::string>& PauseMenuEntries = TheGame.pauseMenuEntries;
 inline std::vector<std::string>& GameOverMenuEntries = TheGame.gameOverMenuEntries;
 
-// The other player of a versus game.
-inline PlayerState& Opponent(PlayerState& player) {
-  return &player == &Player1 ? Player2 : Player1;
+// The other player of a versus match.
+inline PlayerState& Opponent(Match& match, const PlayerState& player) {
+  return &player == &match.player1 ? match.player2 : match.player1;
 }
 
 constexpr int kModeSolo = 1;

@@ -17,20 +17,22 @@ void TakePiece(PlayerState& player, int pieceId) {
 
 }  // namespace
 
-void AppendBag(PlayerState& player) {
+void AppendBag(PlayerState& player, RuleRandom& random) {
   std::array<std::uint8_t, kPieceCount> bag = {0, 1, 2, 3, 4, 5, 6};
-  RuleShuffle(TheMatch.random, bag);
+  RuleShuffle(random, bag);
   for (std::uint8_t id : bag) player.queue.push_back(id);
 }
 
 void SpawnNextPiece(PlayerState& player, const RuleFrame& frame) {
   // An empty queue (never after a new game) gets a bag rather than reading
   // past its end.
-  if (player.queue.empty()) AppendBag(player);
+  if (player.queue.empty()) AppendBag(player, frame.match.random);
   if (player.queue.empty()) return;
   int id = player.queue.front();
   player.queue.pop_front();
-  if (player.queue.size() == static_cast<std::size_t>(kBagRefillAt)) AppendBag(player);
+  if (player.queue.size() == static_cast<std::size_t>(kBagRefillAt)) {
+    AppendBag(player, frame.match.random);
+  }
   if (id >= kPieceCount) id = 0;
   TakePiece(player, id);
   player.pieceX = kSpawnX;
@@ -40,7 +42,7 @@ void SpawnNextPiece(PlayerState& player, const RuleFrame& frame) {
   player.lockResets = 0;
   player.lockTimerAt = frame.now;
   if (player.shiftState == 1) {
-    if (Handling == 1) {
+    if (frame.match.handling == 1) {
       // Modern handling: the key still held moves the new piece once the
       // repeat delay has passed, as after a fresh press.
       player.repeatAt =
@@ -60,16 +62,6 @@ int PulledInsideWalls(int pieceX, const PieceShape& cells) {
   return pieceX;
 }
 
-bool FitsAt(const Board& board, int pieceX, int pieceY, const PieceShape& cells) {
-  for (int i = 0; i < 4; ++i) {
-    const int c = pieceX + cells.x[i];
-    const int r = pieceY + cells.y[i];
-    if (c < 0 || c >= kWellColumns || r > kFloorRow) return false;
-    if (r >= 0 && board[c][r].code != kCellEmpty) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // Modern handling: one hold per piece, and the piece brought in enters at
@@ -80,7 +72,7 @@ bool HoldPieceModern(PlayerState& player, const RuleFrame& frame) {
   int incoming = player.holdId;
   if (incoming < 0) incoming = player.queue.empty() ? -1 : player.queue.front();
   if (incoming < 0 || incoming >= kPieceCount) return false;
-  if (!FitsAt(player.board, kSpawnX, kSpawnY, kSpawnShapes[incoming])) return false;
+  if (!PieceFits(player.board, kSpawnShapes[incoming], kSpawnX, kSpawnY)) return false;
   if (player.holdId < 0) {
     player.holdId = static_cast<std::int8_t>(player.pieceId);
     SpawnNextPiece(player, frame);
@@ -101,14 +93,14 @@ bool HoldPieceModern(PlayerState& player, const RuleFrame& frame) {
 }  // namespace
 
 bool HoldPiece(PlayerState& player, const RuleFrame& frame) {
-  if (Handling == 1) return HoldPieceModern(player, frame);
+  if (frame.match.handling == 1) return HoldPieceModern(player, frame);
   // The brought-in piece is tried first: one that would lie on settled cells
   // or below the floor is refused and nothing changes, not even the queue.
   int incoming = player.holdId;
   if (incoming < 0) incoming = player.queue.empty() ? -1 : player.queue.front();
   if (incoming < 0 || incoming >= kPieceCount) return false;
   const PieceShape& shape = kSpawnShapes[incoming];
-  if (!FitsAt(player.board, PulledInsideWalls(player.pieceX, shape), player.pieceY, shape)) {
+  if (!PieceFits(player.board, shape, PulledInsideWalls(player.pieceX, shape), player.pieceY)) {
     return false;
   }
 

@@ -2,8 +2,6 @@
 // order, the pause and game-over menus, then the rules' timers.
 #include "game/step.h"
 
-#include <utility>
-
 #include "game/lock.h"
 #include "game/movement.h"
 #include "game/queue.h"
@@ -19,8 +17,8 @@ constexpr int kOverRematch = 0, kOverMainMenu = 1, kOverExit = 2;
 // out (the rest of the frame only updates latches, or nothing at all).
 enum class StepEnd { kOn, kLatchesOnly, kStop };
 
-std::int64_t& LastFallOf(const PlayerState& player) {
-  return &player == &Player2 ? LastFall2 : LastFall1;
+std::int64_t& LastFallOf(Match& match, const PlayerState& player) {
+  return &player == &match.player2 ? match.lastFall2 : match.lastFall1;
 }
 
 // Locks the falling piece and brings the next one in.
@@ -35,11 +33,11 @@ void LockAndSpawn(PlayerState& player, const RuleFrame& frame) {
 void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval,
              const RuleFrame& frame) {
   const std::int64_t now = frame.now;
-  const int index = PlayerIndex(player);
-  if (Handling == 1) {
+  const int index = frame.Index(player);
+  if (frame.match.handling == 1) {
     // Modern handling: a resting piece locks when its lock delay is over,
     // whatever the fall period; gravity only makes it fall.
-    if (!MoveFits(player, kMoveDown)) {
+    if (!PieceFits(player, kMoveDown)) {
       if (LockDelayOver(player, now)) {
         LockAndSpawn(player, frame);
         lastFall = now;
@@ -47,7 +45,7 @@ void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval,
       return;
     }
     if (now - lastFall < interval) return;
-    if (CanMove(player, kMoveDown)) {
+    if (PieceFits(player, kMoveDown)) {
       ++player.pieceY;
       frame.Add(MatchEventKind::Fall, index);
     }
@@ -56,7 +54,7 @@ void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval,
     return;
   }
   if (now - lastFall < interval) return;
-  if (CanMove(player, kMoveDown)) {
+  if (PieceFits(player, kMoveDown)) {
     ++player.pieceY;
     frame.Add(MatchEventKind::Fall, index);
   } else {
@@ -66,13 +64,13 @@ void Gravity(PlayerState& player, std::int64_t& lastFall, std::int64_t interval,
 }
 
 void Pause(const RuleFrame& frame) {
-  PauseMenuIndex = 0;
-  GameState = kStatePaused;
+  frame.match.pauseMenuIndex = 0;
+  frame.match.gameState = kStatePaused;
   frame.Add(MatchEventKind::Paused, 0);
 }
 
 void Resume(const RuleFrame& frame) {
-  GameState = kStatePlaying;
+  frame.match.gameState = kStatePlaying;
   frame.Add(MatchEventKind::Resumed, 0);
 }
 
@@ -83,8 +81,9 @@ StepEnd Choose(MenuChoice choice, const RuleFrame& frame) {
 
 // Activates the selected entry of the menu shown (if any).
 StepEnd ActivateMenu(const RuleFrame& frame) {
-  if (GameState == kStatePaused) {
-    switch (PauseMenuIndex) {
+  const Match& match = frame.match;
+  if (match.gameState == kStatePaused) {
+    switch (match.pauseMenuIndex) {
       case kPauseResume:
         Resume(frame);
         return StepEnd::kOn;
@@ -98,8 +97,8 @@ StepEnd ActivateMenu(const RuleFrame& frame) {
         return StepEnd::kOn;
     }
   }
-  if (GameState == kStateGameOver) {
-    switch (GameOverMenuIndex) {
+  if (match.gameState == kStateGameOver) {
+    switch (match.gameOverMenuIndex) {
       case kOverRematch:
         return Choose(kChoiceNewGame, frame);
       case kOverMainMenu:
@@ -133,12 +132,12 @@ void Shift(PlayerState& player, int direction, const RuleFrame& frame) {
     player.shiftState = 1;
     player.repeatAt = static_cast<double>(now + frame.repeatDelay - frame.repeatInterval);
   }
-  const bool resting = Handling == 1 && !MoveFits(player, kMoveDown);
-  if (CanMove(player, direction)) {
+  const bool resting = frame.match.handling == 1 && !PieceFits(player, kMoveDown);
+  if (PieceFits(player, direction)) {
     player.pieceX += direction == kMoveLeft ? -1 : 1;
-    frame.Add(MatchEventKind::Move, PlayerIndex(player), direction == kMoveLeft ? -1 : 1);
+    frame.Add(MatchEventKind::Move, frame.Index(player), direction == kMoveLeft ? -1 : 1);
     UpdateLandingRow(player, frame);
-    if (Handling == 1) NoteMoveOrTurn(player, now, resting);
+    if (frame.match.handling == 1) NoteMoveOrTurn(player, now, resting);
   }
 }
 
@@ -177,7 +176,7 @@ void HardDrop(PlayerState& player, const RuleFrame& frame) {
   }
   player.score += kHardDropPointsPerRow * (player.landingRow - player.pieceY);
   player.pieceY = player.landingRow;
-  frame.Add(MatchEventKind::HardDrop, PlayerIndex(player), player.pieceX + minX,
+  frame.Add(MatchEventKind::HardDrop, frame.Index(player), player.pieceX + minX,
             player.pieceX + maxX, player.landingRow);
   LockAndSpawn(player, frame);
 }
@@ -195,16 +194,17 @@ void StepPlayer(PlayerState& player, const ActionRecord& actions, const RuleFram
   const bool rotateACW = actions[GameAction::RotateACW];
   const bool hold = actions[GameAction::Hold];
   const bool menu = actions[GameAction::Menu];
-  const int index = PlayerIndex(player);
+  Match& match = frame.match;
+  const int index = frame.Index(player);
   // Once a menu entry was chosen the game is on its way out: keys only latch.
   auto on = [&end] { return end == StepEnd::kOn; };
-  auto freeToAct = [&] { return on() && GameState == kStatePlaying && player.clearing == 0; };
-  const bool modern = Handling == 1;
+  auto freeToAct = [&] { return on() && match.gameState == kStatePlaying && player.clearing == 0; };
+  const bool modern = match.handling == 1;
   const std::int64_t now = frame.now;
   // Time played, for the end-of-game summary: the frames that begin with the
   // game running (the countdown, pauses and the game-over fall excluded).
   if (on()) {
-    if (GameState == kStatePlaying && now > player.lastFrameMs) {
+    if (match.gameState == kStatePlaying && now > player.lastFrameMs) {
       player.playedMs += now - player.lastFrameMs;
     }
     player.lastFrameMs = now;
@@ -217,7 +217,7 @@ void StepPlayer(PlayerState& player, const ActionRecord& actions, const RuleFram
     if (!pressed || player.rotateLatch) continue;
     player.rotateLatch = 1;
     if (freeToAct()) {
-      const bool resting = modern && !MoveFits(player, kMoveDown);
+      const bool resting = modern && !PieceFits(player, kMoveDown);
       bool turned = false;
       if (CanRotate(player, clockwise) && (!modern || TurnStaysInGrid(clockwise, player))) {
         RotatePiece(clockwise, player);
@@ -261,17 +261,17 @@ void StepPlayer(PlayerState& player, const ActionRecord& actions, const RuleFram
   // handling the soft drop also works while a sideways key is held.
   if (down && (player.shiftState == 0 || (modern && freeToAct()))) {
     if (freeToAct()) {
-      if (CanMove(player, kMoveDown)) {
+      if (PieceFits(player, kMoveDown)) {
         ++player.pieceY;
         frame.Add(MatchEventKind::SoftDrop, index);
-        LastFallOf(player) = now;
+        LastFallOf(match, player) = now;
         if (modern) NoteFall(player, now);
       }
-    } else if (on() && GameState == kStateGameOver) {
-      MoveMenu(GameOverMenuIndex, 1, kOverExit, frame);
+    } else if (on() && match.gameState == kStateGameOver) {
+      MoveMenu(match.gameOverMenuIndex, 1, kOverExit, frame);
       player.shiftState = 1;
-    } else if (on() && GameState == kStatePaused) {
-      MoveMenu(PauseMenuIndex, 1, kPauseExit, frame);
+    } else if (on() && match.gameState == kStatePaused) {
+      MoveMenu(match.pauseMenuIndex, 1, kPauseExit, frame);
       player.shiftState = 1;
     }
   }
@@ -280,22 +280,22 @@ void StepPlayer(PlayerState& player, const ActionRecord& actions, const RuleFram
   if (up && !player.dropLatch) {
     if (freeToAct()) {
       HardDrop(player, frame);
-    } else if (on() && GameState == kStateGameOver) {
-      MoveMenu(GameOverMenuIndex, -1, kOverExit, frame);
-    } else if (on() && GameState == kStatePaused) {
-      MoveMenu(PauseMenuIndex, -1, kPauseExit, frame);
+    } else if (on() && match.gameState == kStateGameOver) {
+      MoveMenu(match.gameOverMenuIndex, -1, kOverExit, frame);
+    } else if (on() && match.gameState == kStatePaused) {
+      MoveMenu(match.pauseMenuIndex, -1, kPauseExit, frame);
     }
     player.dropLatch = 1;
   }
 
   // 8. Pause toggle, on player 1's latch whichever player pressed it.
-  if (menu && !Player1.pauseLatch) {
-    if (on() && GameState == kStatePlaying) {
+  if (menu && !match.player1.pauseLatch) {
+    if (on() && match.gameState == kStatePlaying) {
       Pause(frame);
-    } else if (on() && GameState == kStatePaused) {
+    } else if (on() && match.gameState == kStatePaused) {
       Resume(frame);
     }
-    Player1.pauseLatch = 1;
+    match.player1.pauseLatch = 1;
   }
 
   // 9. Releases.
@@ -314,52 +314,97 @@ bool RunOut(std::int64_t from, std::int64_t now, int duration) {
 
 // The rules' timers, after the players' actions.
 void CheckTimers(const RuleFrame& frame) {
+  Match& match = frame.match;
   const std::int64_t now = frame.now;
   for (int index = 0; index < 2; ++index) {
-    for (std::int64_t& from : TheMatch.collapseFrom[index]) {
+    for (std::int64_t& from : match.collapseFrom[index]) {
       if (!RunOut(from, now, kClearWaitMs)) continue;
       from = -1;
-      CollapseClearedRows(index == 0 ? Player1 : Player2, frame);
+      CollapseClearedRows(index == 0 ? match.player1 : match.player2, frame);
     }
   }
-  if (GameState == kStateFrozen && RunOut(TheMatch.countdownFrom, now, kCountdownMs)) {
-    TheMatch.countdownFrom = -1;
-    GameState = kStatePlaying;
+  if (match.gameState == kStateFrozen && RunOut(match.countdownFrom, now, kCountdownMs)) {
+    match.countdownFrom = -1;
+    match.gameState = kStatePlaying;
     frame.Add(MatchEventKind::CountdownGo, 0);
   }
-  if (RunOut(TheMatch.fallAwayFrom, now, kFallAwayMs)) {
-    TheMatch.fallAwayFrom = -1;
-    GameState = kStateGameOver;
+  if (RunOut(match.fallAwayFrom, now, kFallAwayMs)) {
+    match.fallAwayFrom = -1;
+    match.gameState = kStateGameOver;
     frame.Add(MatchEventKind::FallAwayOver, 0);
   }
 }
 
-void StepLive(const FrameInput& input, MatchEvents& events) {
-  const RuleFrame frame{input.nowMs, input.repeatDelay, input.repeatInterval, &events};
-  const bool paused = GameState == kStatePaused;
-  if (!paused) ++TheMatch.frame;
-  if (GameState == kStatePlaying) {
-    Gravity(Player1, LastFall1, FallInterval1, frame);
-    if (GameMode == kModeVersus) Gravity(Player2, LastFall2, FallInterval2, frame);
+void ClearGrid(PlayerState& player) {
+  for (auto& column : player.board) {
+    for (Cell& cell : column) cell = Cell{};
   }
-  StepEnd end = StepEnd::kOn;
-  StepPlayer(Player1, input.actions[0], frame, end);
-  if (GameMode == kModeVersus) StepPlayer(Player2, input.actions[1], frame, end);
-  // A paused frame runs no timer (the game clock stands still through a
-  // pause, so none could run out on the frame that resumes it either).
-  if (end == StepEnd::kOn && !paused) CheckTimers(frame);
+}
+
+void ResetForGame(PlayerState& player, std::int64_t now) {
+  player.queue.clear();
+  player.score = 0;
+  player.level = 0;
+  player.attackOut = 0;
+  player.comboBonus = 0;
+  player.garbageIn = 0;
+  player.lines = 0;
+  player.holdId = -1;
+  player.clearing = 0;
+  player.piecesLocked = 0;
+  for (std::int64_t& count : player.clearCounts) count = 0;
+  player.playedMs = 0;
+  player.lastFrameMs = now;
+  player.shiftDirection = -1;
 }
 
 }  // namespace
 
-void StepMatch(Match& match, const FrameInput& input, MatchEvents& events) {
-  if (&match == &TheMatch) {
-    StepLive(input, events);
-    return;
+void StartMatch(Match& match, const MatchStart& start) {
+  const std::int64_t now = start.nowMs;
+  const RuleFrame frame{match, now, start.repeatDelay, start.repeatInterval, nullptr};
+  match.gameMode = start.mode;
+  match.handling = start.handling == 1 ? 1 : 0;
+  match.random = start.random;
+  match.fallInterval1 = match.fallInterval2 = kStartFallInterval;
+  match.lastFall1 = match.lastFall2 = now;
+  match.frame = 0;
+  match.countdownFrom = now;
+  match.fallAwayFrom = -1;
+  for (auto& well : match.collapseFrom) {
+    for (std::int64_t& from : well) from = -1;
   }
-  std::swap(match, TheMatch);
-  StepLive(input, events);
-  std::swap(match, TheMatch);
+  for (PlayerState* player : {&match.player1, &match.player2}) {
+    ClearGrid(*player);
+    ResetForGame(*player, now);
+  }
+  AppendBag(match.player1, match.random);
+  AppendBag(match.player1, match.random);
+  SpawnNextPiece(match.player1, frame);
+  if (match.gameMode != kModeSolo) {
+    AppendBag(match.player2, match.random);
+    AppendBag(match.player2, match.random);
+    SpawnNextPiece(match.player2, frame);
+  }
+  match.gameState = kStateFrozen;
+}
+
+void StepMatch(Match& match, const FrameInput& input, MatchEvents& events) {
+  const RuleFrame frame{match, input.nowMs, input.repeatDelay, input.repeatInterval, &events};
+  const bool paused = match.gameState == kStatePaused;
+  if (!paused) ++match.frame;
+  if (match.gameState == kStatePlaying) {
+    Gravity(match.player1, match.lastFall1, match.fallInterval1, frame);
+    if (match.gameMode == kModeVersus) {
+      Gravity(match.player2, match.lastFall2, match.fallInterval2, frame);
+    }
+  }
+  StepEnd end = StepEnd::kOn;
+  StepPlayer(match.player1, input.actions[0], frame, end);
+  if (match.gameMode == kModeVersus) StepPlayer(match.player2, input.actions[1], frame, end);
+  // A paused frame runs no timer (the game clock stands still through a
+  // pause, so none could run out on the frame that resumes it either).
+  if (end == StepEnd::kOn && !paused) CheckTimers(frame);
 }
 
 }  // namespace plodix

@@ -13,8 +13,8 @@ std::int64_t AttackValue(int rows, float comboBonus) {
 }
 
 void AttackStep(PlayerState& player, int rows, const RuleFrame& frame) {
-  PlayerState& opponent = Opponent(player);
-  const int index = PlayerIndex(player);
+  PlayerState& opponent = Opponent(frame.match, player);
+  const int index = frame.Index(player);
   const std::int64_t a = AttackValue(rows, player.comboBonus);
   if (player.garbageIn != 0) {
     player.garbageIn -= a;
@@ -47,7 +47,7 @@ void RaiseGarbage(PlayerState& player, const RuleFrame& frame) {
       for (int j = 0; j < kWellColumns; ++j)
         player.board[j][t] = player.board[j][t + k];
     } else {
-      const int hole = RuleRange(TheMatch.random, 0, kWellColumns - 1);
+      const int hole = RuleRange(frame.match.random, 0, kWellColumns - 1);
       for (int j = 0; j < kWellColumns; ++j) {
         player.board[j][t].code = j == hole ? kCellEmpty : kCellGarbage;
       }
@@ -61,7 +61,7 @@ void RaiseGarbage(PlayerState& player, const RuleFrame& frame) {
                rows.end());
     for (auto& r : rows) r = static_cast<std::uint8_t>(r - k);
   }
-  frame.Add(MatchEventKind::GarbageRisen, PlayerIndex(player), k);
+  frame.Add(MatchEventKind::GarbageRisen, frame.Index(player), k);
   player.garbageIn -= k;
   if (pushedOut) ShowGameOver(player, frame);
 }

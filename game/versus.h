@@ -15,11 +15,13 @@ namespace plodix {
 std::int64_t AttackValue(int rows, float comboBonus);
 
 // The attack step of a clearing lock of rows rows (rows >= 1) in versus mode:
-// cancels waiting garbage, sends the rest to the opponent, raises comboBonus.
-void AttackStep(PlayerState& player, int rows, const RuleFrame& frame = RuleFrame{});
+// cancels waiting garbage, sends the rest to the opponent (the other player
+// of the frame's match), raises comboBonus.
+void AttackStep(PlayerState& player, int rows, const RuleFrame& frame);
 
-// Raises up to four waiting garbage rows into the player's well; pushing
-// blocks out of the top visible rows ends the player's game.
-void RaiseGarbage(PlayerState& player, const RuleFrame& frame = RuleFrame{});
+// Raises up to four waiting garbage rows into the player's well (the holes
+// drawn from the match's random state); pushing blocks out of the top
+// visible rows ends the player's game.
+void RaiseGarbage(PlayerState& player, const RuleFrame& frame);
 
 }  // namespace plodix

@@ -12,7 +12,6 @@
 #include "font/text_object.h"
 #include "game/action_feed.h"
 #include "game/player.h"
-#include "game/queue.h"
 #include "game/records.h"
 #include "game/step.h"
 #include "input/actions.h"
@@ -42,38 +41,18 @@ std::int64_t& pausedAt = TheScreens.pausedAt;
 // back to the platform's source after each frame, so a rematch, a restart,
 // the next game and an online session's next start go on with the sequence
 // that one shared source would give.
-void TakeRulesRandom() {
+RuleRandom TakeRulesRandom() {
   RandomSnapshot state{};
   if (!SaveRandomState(&state)) state = {};  // a source without a state
-  TheMatch.random.state = state;
   TheScreens.returnedRandom = state;
+  RuleRandom random;
+  random.state = state;
+  return random;
 }
 void ReturnRulesRandom() {
   if (TheMatch.random.state == TheScreens.returnedRandom) return;
   RestoreRandomState(TheMatch.random.state);
   TheScreens.returnedRandom = TheMatch.random.state;
-}
-
-void ClearGrid(PlayerState& player) {
-  for (auto& column : player.board) {
-    for (Cell& cell : column) cell = Cell{};
-  }
-}
-
-void ResetForGame(PlayerState& player, std::int64_t now) {
-  player.score = 0;
-  player.level = 0;
-  player.attackOut = 0;
-  player.comboBonus = 0;
-  player.garbageIn = 0;
-  player.lines = 0;
-  player.holdId = -1;
-  player.clearing = 0;
-  player.piecesLocked = 0;
-  for (std::int64_t& count : player.clearCounts) count = 0;
-  player.playedMs = 0;
-  player.lastFrameMs = now;
-  player.shiftDirection = -1;
 }
 
 void CopyKeys(PlayerKeys& player, int first) {
@@ -147,64 +126,47 @@ void NewGame() {
   // Sparks and sound picks of this game follow from the state the bags are
   // drawn from, and never take from it.
   SeedCosmeticRandom();
-  TakeRulesRandom();
+  MatchStart start;
+  start.random = TakeRulesRandom();
   exitChosen = false;
   // "Restart" comes while the music plays: it starts afresh at "GO !", never
   // as a second copy over the first.
   StopMusic();
-  ClearGrid(Player1);
-  ClearGrid(Player2);
-  Player1.queue.clear();
-  Player2.queue.clear();
   ClearEffects();
-  AppendBag(Player1);
-  AppendBag(Player1);
-  FallInterval1 = FallInterval2 = kStartFallInterval;
   // A new game starts its game clock at 0.
   gamePaused = false;
   pausedAt = 0;
   gameClockOffset = NowMs();
-  const std::int64_t now = GameNow();
-  const RuleFrame frame{now, Prefs.repeatDelay, Prefs.repeatInterval, nullptr};
-  LastFall1 = LastFall2 = now;
-  TheMatch.frame = 0;
-  TheMatch.countdownFrom = now;
-  TheMatch.fallAwayFrom = -1;
-  for (auto& well : TheMatch.collapseFrom) {
-    for (std::int64_t& from : well) from = -1;
-  }
-  Handling = Prefs.handling == 1 ? 1 : 0;
+  start.mode = GameMode;
+  start.handling = Prefs.handling;
+  start.nowMs = GameNow();
+  start.repeatDelay = Prefs.repeatDelay;
+  start.repeatInterval = Prefs.repeatInterval;
+  StartMatch(TheMatch, start);
   BeginRecordedGame();
   PlayerKeys* keys = TheScreens.playerKeys;
   keys[0].padIndex = 0;
   keys[1].padIndex = 1;
-  ResetForGame(Player1, now);
-  ResetForGame(Player2, now);
-  SpawnNextPiece(Player1, frame);
   if (GameMode == kModeSolo) {
-    Player1.boardX = kSoloBoardX;
-    Player1.boardY = kBoardY;
+    WellX(Player1) = kSoloBoardX;
+    WellY(Player1) = kBoardY;
     FreeTextObject(LinesValueText);
     LinesValueText = NewCounterText(300, 340);
     FreeTextObject(LevelValueText);
     LevelValueText = NewCounterText(300, 440);
   } else {
-    Player1.boardX = kVersusBoardX1;
-    Player1.boardY = kBoardY;
-    Player2.boardX = kVersusBoardX2;
-    Player2.boardY = kBoardY;
-    AppendBag(Player2);
-    AppendBag(Player2);
-    SpawnNextPiece(Player2, frame);
+    WellX(Player1) = kVersusBoardX1;
+    WellY(Player1) = kBoardY;
+    WellX(Player2) = kVersusBoardX2;
+    WellY(Player2) = kBoardY;
   }
   CopyKeys(keys[0], kP1Up);
   CopyKeys(keys[1], kP2Up);
   RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(ScoreText(*player));
-    ScoreText(*player) = CreateTextObject(static_cast<int>(player->boardX), 620, 260, 100, 2);
+    ScoreText(*player) = CreateTextObject(static_cast<int>(WellX(*player)), 620, 260, 100, 2);
   }
-  GameState = kStateFrozen;
   StartCountdownEffect();
   PlaySound(SoundReady);
 }

@@ -38,15 +38,15 @@ class PlacementTest : public RulesTest {
     }
     while (s.pieceX != p.x) {
       const int dir = s.pieceX < p.x ? kMoveRight : kMoveLeft;
-      if (!MoveFits(s, dir)) return false;
+      if (!PieceFits(s, dir)) return false;
       s.pieceX = static_cast<std::int8_t>(s.pieceX + (dir == kMoveRight ? 1 : -1));
     }
-    while (MoveFits(s, kMoveDown)) ++s.pieceY;
+    while (PieceFits(s, kMoveDown)) ++s.pieceY;
     if (p.slide != 0) {
       const int dir = p.slide < 0 ? kMoveLeft : kMoveRight;
-      if (!MoveFits(s, dir)) return false;
+      if (!PieceFits(s, dir)) return false;
       s.pieceX = static_cast<std::int8_t>(s.pieceX + p.slide);
-      while (MoveFits(s, kMoveDown)) ++s.pieceY;
+      while (PieceFits(s, kMoveDown)) ++s.pieceY;
     }
     *x = s.pieceX;
     *y = s.pieceY;

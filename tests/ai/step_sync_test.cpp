@@ -52,11 +52,11 @@ class StepSyncTest : public GameFixture {
   ~StepSyncTest() override { Prefs.handling = 0; }
 };
 
-// At many frames the match (and the rules' random source, which is not yet
-// part of it) is saved, stepped K frames ahead by the computer players,
-// then a copy of the saved match is stepped again with the same inputs: the
-// copy equals the match stepped first, field by field and by hash, and the
-// events were the same.
+// At many frames the match is saved, stepped K frames ahead as the live
+// match by the computer players, then a copy of the saved match is stepped
+// again with the same inputs: the copy equals the match stepped first,
+// field by field and by hash, the events were the same, and stepping the
+// copy left the live match untouched.
 TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
   for (const Game& g : kGames) {
     SCOPED_TRACE(g.name);
@@ -69,8 +69,6 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
     for (int f = 0; f < 4000 && GameState != kStateGameOver;) {
       const int k = 1 + f % 10;
       const Match saved = TheMatch;
-      RandomSnapshot random{};
-      ASSERT_TRUE(SaveRandomState(&random));
       inputs.clear();
       firstEvents.clear();
       for (int i = 0; i < k; ++i, ++f) {
@@ -84,7 +82,7 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
         ASSERT_EQ(events.dropped, 0);
         firstEvents.insert(firstEvents.end(), events.begin(), events.end());
       }
-      ASSERT_TRUE(RestoreRandomState(random));
+      const Match live = TheMatch;
       Match again = saved;
       againEvents.clear();
       for (const FrameInput& input : inputs) {
@@ -92,6 +90,7 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
         StepMatch(again, input, events);
         againEvents.insert(againEvents.end(), events.begin(), events.end());
       }
+      ASSERT_TRUE(TheMatch == live) << "frame " << f << ": stepping a copy changed the live match";
       ASSERT_TRUE(again == TheMatch) << "frame " << f << ", " << k << " frames ahead";
       ASSERT_EQ(Hash(again), Hash(TheMatch)) << "frame " << f;
       ASSERT_EQ(againEvents, firstEvents) << "frame " << f;
@@ -105,16 +104,6 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
     EXPECT_GT(collapses, 0) << "the games cleared rows";
     if (g.mode == kModeVersus) EXPECT_GT(risen, 0) << "garbage rose";
   }
-}
-
-// The match without where its wells are drawn: the fall of a lost well
-// moves its picture by writing the player record's drawing place, which is
-// no rule field.
-Match WithoutPicturePlace(Match m) {
-  for (PlayerState* p : {&m.player1, &m.player2}) {
-    p->boardX = p->boardY = p->boardOffsetX = p->boardOffsetY = 0;
-  }
-  return m;
 }
 
 // Notes each frame's actions once every source feed had its say, and the
@@ -156,7 +145,7 @@ TEST_F(StepSyncTest, DrawingChangesNothingInTheMatch) {
       events.Clear();
       StepMatch(TheMatch, input, events);
     }
-    EXPECT_TRUE(WithoutPicturePlace(TheMatch) == WithoutPicturePlace(drawn));
+    EXPECT_TRUE(TheMatch == drawn);
     EXPECT_EQ(Hash(TheMatch), Hash(drawn));
     EXPECT_GT(drawn.player1.piecesLocked, 10);
   }

@@ -17,8 +17,8 @@ class EffectsTest : public GameFixture {
  protected:
   EffectsTest() {
     GameMode = kModeSolo;
-    Player1.boardX = 500;
-    Player1.boardY = 100;
+    WellX(Player1) = 500;
+    WellY(Player1) = 100;
   }
   // One frame of effects: draw everything, then reap.
   void Frame() {
@@ -319,7 +319,7 @@ TEST_F(EffectsTest, CollapseUnderSquashedColumnsLeavesEveryCellAtRest) {
         Player1.clearing = 1;
       }
       Frame();
-      if (t == c.collapseAt) CollapseClearedRows(Player1);
+      if (t == c.collapseAt) CollapseClearedRows(Player1, RuleFrame{TheMatch});
     }
     SCOPED_TRACE(::testing::Message()
                  << "cleared at " << c.clearAt << " ms, collapsed at " << c.collapseAt << " ms");
@@ -373,14 +373,14 @@ TEST_F(EffectsTest, DeathFallMovesTheWell) {
   EXPECT_EQ(plat.audio.events[1].sound, SoundDeath);
   SetTime(630);
   Frame();
-  EXPECT_NEAR(Player1.boardY, 20, 1);
+  EXPECT_NEAR(WellY(Player1), 20, 1);
   SetTime(1500);
   Frame();
-  EXPECT_EQ(Player1.boardY, 900);
+  EXPECT_EQ(WellY(Player1), 900);
   EXPECT_EQ(GameState, kStateFrozen);
   SetTime(1501);
   Frame();
-  EXPECT_EQ(Player1.boardY, 900);
+  EXPECT_EQ(WellY(Player1), 900);
   EXPECT_EQ(GameState, kStateFrozen);
   EXPECT_TRUE(EffectList.empty());
 }

@@ -130,7 +130,7 @@ TEST_F(RulesTest, AClearShowsTheRowsItsEventCarries) {
     if (e.kind != kEffectLineClear) continue;
     for (const EffectItem& item : e.items) bars.emplace_back(item.y, item.value);
   }
-  const float top = static_cast<float>(Player1.boardY);
+  const float top = static_cast<float>(WellY(Player1));
   EXPECT_EQ(bars, (std::vector<std::pair<float, std::int64_t>>{{top + 19 * 26, 1}, {top + 17 * 26, 1}}));
 }
 
@@ -142,17 +142,17 @@ TEST_F(RulesTest, RulesRunWithoutTheLayersAbove) {
   Player1.garbageIn = 1;
   for (int r = 19; r <= 22; ++r) FillRow(Player1, r, {0});
   Place(Player1, kPieceI, 0, 21);
-  ASSERT_TRUE(LockPiece(Player1));
-  ClearLines(Player1);
+  ASSERT_TRUE(LockPiece(Player1, F()));
+  ClearLines(Player1, F());
   EXPECT_EQ(Player1.lines, 4);
   EXPECT_EQ(Player1.score, 1200);
   EXPECT_EQ(Player1.clearing, 1);
   EXPECT_EQ(Player2.garbageIn, 3);
-  CollapseClearedRows(Player1);
+  CollapseClearedRows(Player1, F());
   EXPECT_EQ(Player1.clearing, 0);
   FillRow(Player2, 2, {4, 5});
   Place(Player2, kPieceO, 4, 2);
-  EXPECT_FALSE(LockPiece(Player2));
+  EXPECT_FALSE(LockPiece(Player2, F()));
   EXPECT_EQ(GameState, kStateFrozen);
   EXPECT_TRUE(EffectList.empty());
 }
@@ -252,7 +252,7 @@ TEST_F(RulesTest, ScoreScaleShrinksInTenthsBelow250Pixels) {
 
 TEST_F(RulesTest, ScoreTextIsRebuiltUnderTheWell) {
   // Without fonts (nothing loaded) the text object is still replaced.
-  Player1.boardX = 500;
+  WellX(Player1) = 500;
   Player1.score = 40;
   UpdateScoreText(Player1);
   ASSERT_NE(ScoreText(Player1), nullptr);

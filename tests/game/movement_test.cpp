@@ -10,7 +10,7 @@ namespace {
 
 using Cells = std::vector<std::pair<int, int>>;
 
-TEST_F(RulesTest, CanMoveTable) {
+TEST_F(RulesTest, PieceFitsTable) {
   struct Case {
     const char* name;
     int id, x, y;
@@ -30,6 +30,8 @@ TEST_F(RulesTest, CanMoveTable) {
       {"O resting on a block", kPieceO, 4, 10, {{5, 11}}, kMoveDown, false},
       {"cells above the grid are ignored", kPieceI, 4, 0, {{4, 0}}, kMoveLeft, true},
       {"cells above the grid fall freely", kPieceI, 4, 0, {}, kMoveDown, true},
+      {"a cell coming down from above the grid onto a block", kPieceJ, 4, 0, {{5, 0}}, kMoveDown,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -37,7 +39,7 @@ TEST_F(RulesTest, CanMoveTable) {
     Place(Player1, c.id, c.x, c.y);
     for (auto [bx, by] : c.blocks) Block(Player1, bx, by);
     const Cells before = PieceCells(Player1);
-    EXPECT_EQ(CanMove(Player1, c.direction), c.expected);
+    EXPECT_EQ(PieceFits(Player1, c.direction), c.expected);
     EXPECT_EQ(PieceCells(Player1), before);
   }
 }

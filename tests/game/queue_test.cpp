@@ -10,8 +10,8 @@ namespace plodix {
 namespace {
 
 TEST_F(RulesTest, QueueRefillsAtSevenAndEveryBagHoldsEachPieceOnce) {
-  AppendBag(Player1);
-  AppendBag(Player1);
+  AppendBag(Player1, TheMatch.random);
+  AppendBag(Player1, TheMatch.random);
   ASSERT_EQ(Player1.queue.size(), 14u);
   std::vector<int> dealt;
   std::vector<std::size_t> sizes;
@@ -85,8 +85,8 @@ TEST_F(RulesTest, SpawnPutsTheNextPieceAtThePivotUpright) {
 }
 
 TEST_F(RulesTest, FirstHoldBringsTheQueuePieceInAtTheSamePivot) {
-  AppendBag(Player1);
-  AppendBag(Player1);
+  AppendBag(Player1, TheMatch.random);
+  AppendBag(Player1, TheMatch.random);
   SpawnNextPiece(Player1, F());
   const int first = Player1.pieceId;
   const int next = Player1.queue.front();

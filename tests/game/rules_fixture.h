@@ -33,9 +33,9 @@ class RulesTest : public ::testing::Test {
     GameState = kStatePlaying;
     FallInterval1 = FallInterval2 = kStartFallInterval;
     for (PlayerState* p : {&Player1, &Player2}) p->holdId = -1;
-    Player1.boardX = kVersusBoardX1;
-    Player2.boardX = kVersusBoardX2;
-    Player1.boardY = Player2.boardY = kBoardY;
+    WellX(Player1) = kVersusBoardX1;
+    WellX(Player2) = kVersusBoardX2;
+    WellY(Player1) = WellY(Player2) = kBoardY;
     // The match's bags and garbage holes start where the seeded source stands.
     SaveRandomState(&TheMatch.random.state);
   }
@@ -68,7 +68,7 @@ class RulesTest : public ::testing::Test {
   // A rule call's frame: the clock at 0, the default repeat, the events kept
   // here until Show hands them to the effects (the sounds and effects the
   // tests count are shown first).
-  RuleFrame F() { return RuleFrame{0, kRepeatFirstDelay, kRepeatInterval, &events_}; }
+  RuleFrame F() { return RuleFrame{TheMatch, 0, kRepeatFirstDelay, kRepeatInterval, &events_}; }
   void Show() {
     PresentMatchEvents(events_);
     events_.Clear();

@@ -71,7 +71,7 @@ TEST_F(SteadyFrameTest, LockClearAndGarbageRulesAllocateNothing) {
   auto round = [](int rounds) {
     Match kept;
     MatchEvents events;
-    const RuleFrame frame{0, kRepeatFirstDelay, kRepeatInterval, &events};
+    const RuleFrame frame{TheMatch, 0, kRepeatFirstDelay, kRepeatInterval, &events};
     for (int r = 0; r < rounds; ++r) {
       events.Clear();
       for (PlayerState* p : {&Player1, &Player2}) {

@@ -51,11 +51,11 @@ TEST_F(StepTest, TimersRunOutOnTheFrameAfterTheirDuration) {
          Block(Player1, 3, 21);
          Place(Player1, kPieceI, 0, 21);  // rows 19 to 22 of column 0
          LockPiece(Player1, F());
-         ClearLines(Player1, RuleFrame{0});
+         ClearLines(Player1, RuleFrame{TheMatch, 0});
        },
        kClearWaitMs, MatchEventKind::RowsCollapsed,
        [] { return Player1.clearing == 0 && Player1.board[3][22].code != kCellEmpty; }},
-      {"fall of a lost well", [] { ShowGameOver(Player1, RuleFrame{0}); }, kFallAwayMs,
+      {"fall of a lost well", [] { ShowGameOver(Player1, RuleFrame{TheMatch, 0}); }, kFallAwayMs,
        MatchEventKind::FallAwayOver, [] { return GameState == kStateGameOver; }},
   };
   for (const Case& c : cases) {
@@ -69,6 +69,52 @@ TEST_F(StepTest, TimersRunOutOnTheFrameAfterTheirDuration) {
     EXPECT_TRUE(c.done());
     EXPECT_FALSE(Has(Step(c.duration + 2), c.event)) << "once";
   }
+}
+
+// A new match is set up in the match given, from what the start passes in
+// alone: the same start gives the same match, the live match is left alone,
+// and the latches of the last game's final frame stay.
+TEST_F(StepTest, StartMatchSetsUpTheMatchGivenFromItsStart) {
+  Match used = TheMatch;
+  used.player1.score = 500;
+  used.player1.board[3][20].code = kCellGarbage;
+  used.player2.lines = 7;
+  used.player1.dropLatch = 1;
+  used.gameState = kStateGameOver;
+  MatchStart start;
+  start.mode = kModeVersus;
+  start.handling = 1;
+  start.nowMs = 250;
+  start.random.state = {1, 2, 3, 4};
+  const Match live = TheMatch;
+  Match a = used;
+  StartMatch(a, start);
+  EXPECT_TRUE(TheMatch == live);
+  EXPECT_EQ(a.gameState, kStateFrozen);
+  EXPECT_EQ(a.gameMode, kModeVersus);
+  EXPECT_EQ(a.handling, 1);
+  EXPECT_EQ(a.countdownFrom, 250);
+  EXPECT_EQ(a.lastFall1, 250);
+  EXPECT_EQ(a.fallInterval2, kStartFallInterval);
+  EXPECT_EQ(a.player1.dropLatch, 1) << "the held key stays latched";
+  for (const PlayerState* p : {&a.player1, &a.player2}) {
+    EXPECT_EQ(p->score, 0);
+    EXPECT_EQ(p->lines, 0);
+    EXPECT_EQ(p->holdId, -1);
+    EXPECT_EQ(p->board[3][20].code, kCellEmpty);
+    EXPECT_EQ(p->queue.size(), 2u * kPieceCount - 1);
+    EXPECT_EQ(p->pieceX, kSpawnX);
+    EXPECT_EQ(p->pieceY, kSpawnY);
+  }
+  EXPECT_NE(a.random, start.random) << "the bags were drawn from the match's own state";
+  Match b = TheMatch;
+  StartMatch(b, start);
+  EXPECT_TRUE(a.player1.queue == b.player1.queue && a.player2.queue == b.player2.queue &&
+              a.random == b.random);
+  // Solo: player 2 gets no pieces.
+  start.mode = kModeSolo;
+  StartMatch(b, start);
+  EXPECT_TRUE(b.player2.queue.empty());
 }
 
 // Paused: no frame counted, no gravity, no timer; the cursor moves and

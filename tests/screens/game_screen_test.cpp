@@ -241,7 +241,7 @@ TEST_F(GameScreenTest, EscapeOnlyPausesAndResumesAPlayingGame) {
   Tap(kEscapeKey);
   EXPECT_EQ(GameState, kStatePlaying);
 
-  ShowGameOver(Player1, RuleFrame{GameClockMs()});  // a lost well falling away
+  ShowGameOver(Player1, RuleFrame{TheMatch, GameClockMs()});  // a lost well falling away
   Tap(kEscapeKey);
   EXPECT_EQ(GameState, kStateFrozen);
   Frame(now + 1600);
@@ -480,7 +480,7 @@ TEST_F(GameScreenTest, MusicPlaysOnceAfterRestartAndRematch) {
     StartPlaying(c.mode);
     EXPECT_EQ(plat.audio.LoopingCopies(SoundKvadex), 1);
     if (c.gameOver) {
-      ShowGameOver(Player1, RuleFrame{GameClockMs()});
+      ShowGameOver(Player1, RuleFrame{TheMatch, GameClockMs()});
       Frame(now + 1600);
       ASSERT_EQ(GameState, kStateGameOver);
     } else {
@@ -559,8 +559,8 @@ TEST_F(GameScreenTest, BothTopOutsInOneFramePutLoserOnTheLaterWell) {
 TEST_F(GameScreenTest, GarbageMeterShowsSquaresForFivesThenDiamonds) {
   GameMode = kModeVersus;
   GameState = kStatePaused;  // no falling piece
-  Player1.boardX = 150;
-  Player1.boardY = 100;
+  WellX(Player1) = 150;
+  WellY(Player1) = 100;
   Player1.holdId = Player2.holdId = -1;
   const float d = 13.0f * std::sqrt(2.0f);
   struct Case {
@@ -614,9 +614,9 @@ TEST_F(GameScreenTest, ComputerWellsAreLabelledOutsideTheHud) {
       {kModeVersus, PlayerKind::kOnline, PlayerKind::kHard, false, true},
       {kModeSolo, PlayerKind::kHard, PlayerKind::kHuman, false, false},
   };
-  Player1.boardX = kVersusBoardX1;
-  Player2.boardX = kVersusBoardX2;
-  Player1.boardY = Player2.boardY = kBoardY;
+  WellX(Player1) = kVersusBoardX1;
+  WellX(Player2) = kVersusBoardX2;
+  WellY(Player1) = WellY(Player2) = kBoardY;
   Player1.holdId = Player2.holdId = -1;
   Player1.garbageIn = Player2.garbageIn = 40;  // meters reaching far right
   MoveTextObject(WinnerText, kVersusBoardX1, kBoardY, 0);
@@ -671,8 +671,8 @@ TEST_F(GameScreenTest, ComputerWellsAreLabelledOutsideTheHud) {
 TEST_F(GameScreenTest, WellFallingPieceGhostHoldAndPreviewPositions) {
   GameMode = kModeSolo;
   GameState = kStatePlaying;
-  Player1.boardX = 500;
-  Player1.boardY = 100;
+  WellX(Player1) = 500;
+  WellY(Player1) = 100;
   PlaceI(Player1, 4);  // pivot in row 2: only its lowest cell shows
   Player1.holdId = kPieceO;
   Player1.queue = {kPieceT};
@@ -725,7 +725,7 @@ TEST_F(GameScreenTest, WholeSoloGameFromNewGameToGameOverAndRematch) {
   DropUntilGameOver(5000);
   ASSERT_EQ(GameState, kStateGameOver);
   EXPECT_GT(Player1.score, 0);
-  EXPECT_EQ(Player1.boardY, 900);  // the well fell away
+  EXPECT_EQ(WellY(Player1), 900);  // the well fell away
   EXPECT_EQ(ShadowFont->atlasSheet->quads.size(), 1u);
   const nlohmann::json dump = DumpState();
   EXPECT_EQ(dump["GameOverMenuIndex"], 0);
@@ -734,7 +734,7 @@ TEST_F(GameScreenTest, WholeSoloGameFromNewGameToGameOverAndRematch) {
   plat.keyboard.ReleaseAll();
   Tap(kP1RotateCWKey);
   EXPECT_EQ(GameState, kStateFrozen);
-  EXPECT_EQ(Player1.boardY, 100);
+  EXPECT_EQ(WellY(Player1), 100);
   EXPECT_EQ(Player1.score, 0);
 }
 
@@ -744,8 +744,8 @@ TEST_F(GameScreenTest, WholeVersusGameEndsWithOneWinner) {
   // Player 1 drops pieces at once, player 2 only lets them fall.
   DropUntilGameOver(20000);
   ASSERT_EQ(GameState, kStateGameOver);
-  EXPECT_EQ(Player1.boardY, 900);
-  EXPECT_EQ(Player2.boardY, 100);
+  EXPECT_EQ(WellY(Player1), 900);
+  EXPECT_EQ(WellY(Player2), 100);
   EXPECT_EQ(LoserText->x, 150);
   EXPECT_EQ(WinnerText->x, 800);
   EXPECT_TRUE(EffectList.empty() || EffectList.front().kind != kEffectDeath);
