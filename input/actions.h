@@ -29,6 +29,11 @@ struct ActionRecord {
   std::uint8_t operator[](GameAction a) const { return flags[static_cast<int>(a)]; }
 };
 
+// A frame's actions as one byte, as replay files and online messages carry
+// them: bit i set = flag i held.
+std::uint8_t PackActions(const ActionRecord& actions);
+ActionRecord UnpackActions(std::uint8_t bits);
+
 // DirectInput scan codes the action reading knows by itself.
 inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyQ = 16;
