@@ -4,7 +4,7 @@
 // it (through a new file that replaces the old one), and a file that is not a
 // records table is kept aside under another name, never deleted.
 // Uses: game/player.h, game/player_kind.h, input/settings.h (the settings
-// folder), platform/files.h, nlohmann-json.
+// folder), platform/files.h, platform/wall_clock.h (the date), nlohmann-json.
 #pragma once
 
 #include <array>
