@@ -396,7 +396,6 @@ void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before) {
 }
 
 void SetRecordsEnabled(bool enabled) { state.enabled = enabled; }
-bool RecordsEnabled() { return state.enabled; }
 
 void BeginRecordedGame() {
   state.counted = false;

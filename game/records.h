@@ -83,7 +83,6 @@ void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before);
 // Off: games end without entering the records (games played back from a
 // replay, or by the computer in place of the player). On at start-up.
 void SetRecordsEnabled(bool enabled);
-bool RecordsEnabled();
 
 // A new game begins: its end has not been counted yet.
 void BeginRecordedGame();
