@@ -22,8 +22,8 @@ std::vector<DumpSection>& Sections() {
 char CellLetter(const Cell& cell) {
   if (cell.code == kCellEmpty) return '.';
   if (cell.code == kCellGarbage) return 'G';
-  if (cell.code <= kPieceCount) return "IJLSZTO"[cell.code - 1];
-  return '?';
+  const int piece = CellPiece(cell.code);
+  return piece >= 0 ? "IJLSZTO"[piece] : '?';
 }
 
 }  // namespace

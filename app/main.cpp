@@ -19,6 +19,7 @@
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "game/records.h"
+#include "net/session.h"
 #include "replay/replay_feeds.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu.h"
@@ -40,8 +41,11 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: plodix [options]\n"
+// The --help text; the default port is the one online play uses.
+const std::string& Usage() {
+  static const std::string port = std::to_string(plodix::net::kDefaultPort);
+  static const std::string text =
+    std::string("Usage: plodix [options]\n"
     "  --seed N         fixed seed of the random source (0..2^64-1)\n"
     "  --script FILE    play timed input, screenshots and dumps from FILE on a\n"
     "                   virtual 60 Hz clock (see README.md)\n"
@@ -52,13 +56,15 @@ constexpr const char* kUsage =
     "  --computer P:LEVEL  the computer plays player P (1 or 2) at LEVEL (easy,\n"
     "                   normal or hard); repeatable\n"
     "  --replay FILE    plays a replay from its first frame (headless: exit 0 when\n"
-    "                   it ends as recorded, 3 when it diverged)\n"
+    "                   it ends as recorded, 3 when it diverged)\n") +
     // --- online play ---
-    "  --host [PORT]    host an online versus game on PORT (default 7788)\n"
-    "  --join HOST[:PORT]  join an online versus game (default port 7788)\n"
+    "  --host [PORT]    host an online versus game on PORT (default " + port + ")\n"
+    "  --join HOST[:PORT]  join an online versus game (default port " + port + ")\n"
     // --- end of online play ---
     "  --help           this text\n"
     "  --version        the version\n";
+  return text;
+}
 
 struct Options {
   plodix::SdlOptions sdl;
@@ -68,7 +74,7 @@ struct Options {
   std::string replay;
   // --- online play ---
   bool host = false;
-  int hostPort = 7788;
+  int hostPort = plodix::net::kDefaultPort;
   std::string join;
   // --- end of online play ---
 };
@@ -118,7 +124,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     } else if (arg == "--version") {
       std::printf("plodix %s\n", PLODIX_VERSION);
@@ -190,7 +196,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
       options->join = v;
     // --- end of online play ---
     } else {
-      std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "plodix: unknown option '%s'\n%s", argv[i], Usage().c_str());
       return 2;
     }
   }

@@ -59,17 +59,16 @@ void ResetAllState() {
   ResetMedia();
   // input
   ResetInput();
-  // font, tween, scene
+  // font (with the text effects' defaults), tween, scene
   ResetTextObjects();
-  ResetTextEffects();
   ResetTweens();
   ResetCurves();
   ResetScene();
   // platform
   ResetCosmeticRandom();
-  // Start-up data that needs no files or devices.
+  // Start-up data that needs no files or devices (the game data was made
+  // afresh with its layer above).
   RegisterCurves();
-  InitGameData();
   InstallLayerHooks();
 }
 

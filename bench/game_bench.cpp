@@ -12,6 +12,13 @@
 //   BM_VersusFrameSdl      the whole frame (RunFrame: game step, drawing, the
 //                          window's event poll, present) on SDL's software
 //                          renderer.
+//   BM_VersusFrameOverDrawing  the whole frame of BM_VersusFrameGame against
+//                          the bare drawing of the same picture (the game
+//                          drawn and its batches handed to the recording
+//                          backend, with nothing stepped and no events
+//                          presented, as a held frame draws), one of each in
+//                          turn, each timed by its CPU time; its counter
+//                          "ratio" is whole / bare, to stay within 1.10.
 //   BM_VersusFrameBareSdl  the floor: the triangles of one such frame handed
 //                          straight to SDL_RenderGeometry with the same
 //                          clears, target texture and present.
@@ -24,6 +31,7 @@
 // and read the medians of CPU time: the machine is shared.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +44,7 @@
 
 #include "app/app.h"
 #include "app/script.h"
+#include "effects/draw_game.h"
 #include "effects/effects.h"
 #include "effects/hud.h"
 #include "game/lock.h"
@@ -270,6 +279,40 @@ void BM_VersusFrameGame(benchmark::State& state) {
   UseScreen(s->capture, s->sdlWindow);
 }
 BENCHMARK(BM_VersusFrameGame)->Unit(benchmark::kMicrosecond);
+
+// The CPU time this thread has used, in microseconds.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// One frame of each in turn, each timed by the CPU time it takes, so that
+// the shared machine's load weighs on both alike.
+void BM_VersusFrameOverDrawing(benchmark::State& state) {
+  Session* s = StartSession();
+  if (!Ready(state, s)) return;
+  UseScreen(&s->recording, &s->fakeWindow);
+  WarmUp(s);
+  double wholeUs = 0, bareUs = 0;
+  for (auto _ : state) {
+    s->Tick();
+    const double t0 = ThreadCpuUs();
+    RunFrame();
+    const double t1 = ThreadCpuUs();
+    DrawGame(true);
+    Plat().render->Present();
+    const double t2 = ThreadCpuUs();
+    wholeUs += t1 - t0;
+    bareUs += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["whole_us"] = n > 0 ? wholeUs / n : 0;
+  state.counters["bare_us"] = n > 0 ? bareUs / n : 0;
+  state.counters["ratio"] = bareUs > 0 ? wholeUs / bareUs : 0;
+  UseScreen(s->capture, s->sdlWindow);
+}
+BENCHMARK(BM_VersusFrameOverDrawing)->Unit(benchmark::kMicrosecond);
 
 // Keeping the whole match of that frame (both full wells, queues, clears
 // under way): copied into a kept value, then compared with it.

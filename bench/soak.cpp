@@ -61,10 +61,10 @@ class CountingAudio : public Audio {
 };
 
 // DirectInput codes of the default bindings.
-constexpr int kP1Up = 24, kP1Down = 38, kP1Left = 37, kP1Right = 39, kP1Cw = 17, kP1Acw = 16,
-              kP1Hold = 57;
-constexpr int kP2Up = 200, kP2Down = 208, kP2Left = 203, kP2Right = 205, kP2Cw = 72, kP2Acw = 71,
-              kP2Hold = 73;
+constexpr int kP1Up = kKeyO, kP1Down = kKeyL, kP1Left = kKeyK, kP1Right = kKeySemicolon,
+              kP1Cw = kKeyW, kP1Acw = kKeyQ, kP1Hold = kKeySpace;
+constexpr int kP2Up = kKeyUp, kP2Down = kKeyDown, kP2Left = kKeyLeft, kP2Right = kKeyRight,
+              kP2Cw = kKeyNumpad8, kP2Acw = kKeyNumpad7, kP2Hold = kKeyNumpad9;
 
 struct Counts {
   long long soloGames = 0, versusGames = 0, pauses = 0, resumes = 0, restarts = 0, rematches = 0,

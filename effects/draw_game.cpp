@@ -282,10 +282,8 @@ void DrawComputerLabels() {
 
 SpriteQuad* SpriteOfCell(const Cell& cell) {
   if (cell.code == kCellGarbage) return GarbageCellSprite;
-  if (cell.code >= PieceCell(0) && cell.code <= PieceCell(kPieceCount - 1)) {
-    return CellSprites[cell.code - PieceCell(0)];
-  }
-  return nullptr;
+  const int piece = CellPiece(cell.code);
+  return piece >= 0 ? CellSprites[piece] : nullptr;
 }
 
 void DrawGame(bool held) {

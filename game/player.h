@@ -78,6 +78,10 @@ constexpr std::uint8_t kCellEmpty = 0;
 constexpr std::uint8_t kCellGarbage = 8;
 // The code of a settled cell of piece id (1 to 7).
 constexpr std::uint8_t PieceCell(int pieceId) { return static_cast<std::uint8_t>(1 + pieceId); }
+// The piece id of a settled piece's cell code, -1 for any other code.
+constexpr int CellPiece(std::uint8_t code) {
+  return code >= PieceCell(0) && code <= PieceCell(kPieceCount - 1) ? code - PieceCell(0) : -1;
+}
 struct Cell {
   std::uint8_t code = kCellEmpty;
   bool operator==(const Cell&) const = default;

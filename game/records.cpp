@@ -1,7 +1,6 @@
 #include "game/records.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "input/settings.h"
 #include "platform/files.h"
+#include "platform/wall_clock.h"
 
 namespace plodix {
 
@@ -92,14 +92,6 @@ bool ReadCount(const json& object, const char* name, std::int64_t* out) {
   if (v < 0 || v > kMaxCount) return false;
   *out = v;
   return true;
-}
-
-std::string DateNow() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* utc = std::gmtime(&now);
-  char text[32] = "";
-  if (utc) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
-  return text;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -404,7 +396,6 @@ void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before) {
 }
 
 void SetRecordsEnabled(bool enabled) { state.enabled = enabled; }
-bool RecordsEnabled() { return state.enabled; }
 
 void BeginRecordedGame() {
   state.counted = false;
@@ -422,7 +413,7 @@ void RecordGameEnd(const PlayerState& loser) {
     record.lines = loser.lines;
     record.level = loser.level;
     record.durationMs = loser.playedMs;
-    record.date = DateNow();
+    record.date = UtcTimeText();
     // Another game sharing the folder may have changed the table: whether
     // this one enters it is known once the file is read again.
     std::vector<SoloRecord>& pending = state.pending.solo;

@@ -4,7 +4,7 @@
 // it (through a new file that replaces the old one), and a file that is not a
 // records table is kept aside under another name, never deleted.
 // Uses: game/player.h, game/player_kind.h, input/settings.h (the settings
-// folder), platform/files.h, nlohmann-json.
+// folder), platform/files.h, platform/wall_clock.h (the date), nlohmann-json.
 #pragma once
 
 #include <array>
@@ -83,7 +83,6 @@ void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before);
 // Off: games end without entering the records (games played back from a
 // replay, or by the computer in place of the player). On at start-up.
 void SetRecordsEnabled(bool enabled);
-bool RecordsEnabled();
 
 // A new game begins: its end has not been counted yet.
 void BeginRecordedGame();

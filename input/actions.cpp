@@ -78,6 +78,20 @@ ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
   return record;
 }
 
+std::uint8_t PackActions(const ActionRecord& actions) {
+  std::uint8_t bits = 0;
+  for (int i = 0; i < kGameActionCount; ++i) {
+    if (actions.flags[i]) bits = static_cast<std::uint8_t>(bits | (1u << i));
+  }
+  return bits;
+}
+
+ActionRecord UnpackActions(std::uint8_t bits) {
+  ActionRecord actions;
+  for (int i = 0; i < kGameActionCount; ++i) actions.flags[i] = (bits >> i) & 1u;
+  return actions;
+}
+
 void ResetInput() {
   ResetSettings();
   ResetControllers();

@@ -1,11 +1,14 @@
 // Action input: which of the eight game actions the keyboard and a game
 // controller hold right now. A player reading uses one player's keys and
 // pad; the menu reading accepts both players' navigation keys and pad 0.
-// Uses: input/controllers.h, input/settings.h (key bindings), platform (keyboard).
+// Uses: input/controllers.h, input/settings.h (key bindings), platform (keyboard,
+// key codes).
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "platform/key_codes.h"
 
 namespace plodix {
 
@@ -29,10 +32,11 @@ struct ActionRecord {
   std::uint8_t operator[](GameAction a) const { return flags[static_cast<int>(a)]; }
 };
 
-// DirectInput scan codes the action reading knows by itself.
-inline constexpr int kKeyEscape = 1;
-inline constexpr int kKeyQ = 16;
-inline constexpr int kKeyReturn = 28;
+// A frame's actions as one byte, as replay files and online messages carry
+// them: bit i set = flag i held.
+std::uint8_t PackActions(const ActionRecord& actions);
+ActionRecord UnpackActions(std::uint8_t bits);
+
 
 // One player's keys as the game stores them (DirectInput scan codes kept as
 // numbers, rounded when read) and the pad slot. The game's player record

@@ -17,12 +17,6 @@
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace plodix {
 
 namespace {
@@ -167,25 +161,8 @@ Resolution WindowedSize(std::int64_t width, std::int64_t height, Resolution larg
 }
 
 std::string DefaultSettingsFolder() {
-  auto env = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  };
-  std::string base = AppDataFolder();
-  // A relative XDG_CONFIG_HOME is invalid and ignored, as for every program
-  // following the XDG base directory rules.
-  const std::string xdg = env("XDG_CONFIG_HOME");
-  if (base.empty() && !xdg.empty() && xdg.front() == '/') base = xdg;
-  if (base.empty()) {
-    const std::string home = env("HOME");
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  for (char& c : base) {
-    if (c == '\\') c = '/';
-  }
-  if (base.back() != '/') base += '/';
-  return base + "Plodix/";
+  const std::string base = UserConfigFolder();
+  return base.empty() ? std::string() : base + "Plodix/";
 }
 
 void InitSettingsFolder() { SettingsFolder = DefaultSettingsFolder(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "input/ini_text.h"  // the text rules of the file
+#include "platform/key_codes.h"
 
 namespace plodix {
 
@@ -71,20 +72,20 @@ inline constexpr std::array<SettingsKey, 17> kSettingsKeys = {{
     {"Width", 1280},
     {"Height", 720},
     {"FullScreen", 0},
-    {"P1Up", 24},
-    {"P1Down", 38},
-    {"P1Left", 37},
-    {"P1Right", 39},
-    {"P1RotateCW", 17},
-    {"P1RotateACW", 16},
-    {"P1Hold", 57},
-    {"P2Up", 200},
-    {"P2Down", 208},
-    {"P2Left", 203},
-    {"P2Right", 205},
-    {"P2RotateCW", 72},
-    {"P2RotateACW", 71},
-    {"P2Hold", 73},
+    {"P1Up", kKeyO},
+    {"P1Down", kKeyL},
+    {"P1Left", kKeyK},
+    {"P1Right", kKeySemicolon},
+    {"P1RotateCW", kKeyW},
+    {"P1RotateACW", kKeyQ},
+    {"P1Hold", kKeySpace},
+    {"P2Up", kKeyUp},
+    {"P2Down", kKeyDown},
+    {"P2Left", kKeyLeft},
+    {"P2Right", kKeyRight},
+    {"P2RotateCW", kKeyNumpad8},
+    {"P2RotateACW", kKeyNumpad7},
+    {"P2Hold", kKeyNumpad9},
 }};
 
 // Player settings beyond the display and the keys. None of them is in the

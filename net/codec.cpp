@@ -2,110 +2,67 @@
 
 #include <algorithm>
 
+#include "platform/byte_io.h"
+
 namespace plodix::net {
 namespace {
 
-class Writer {
- public:
-  void U8(std::uint8_t v) { bytes.push_back(v); }
-  void U16(std::uint16_t v) { Uint(v, 2); }
-  void U32(std::uint32_t v) { Uint(v, 4); }
-  void U64(std::uint64_t v) { Uint(v, 8); }
-  void Text(const std::string& s, std::size_t limit) {
-    const std::size_t n = std::min(s.size(), limit);
-    U8(static_cast<std::uint8_t>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = s[i];
-      U8(c >= 0x20 && c < 0x7f ? static_cast<std::uint8_t>(c) : '?');
-    }
-  }
-  std::vector<std::uint8_t> bytes;
+using Writer = ByteWriter<std::vector<std::uint8_t>>;
+using Reader = ByteReader;
 
- private:
-  void Uint(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-};
+bool Fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return false;
+}
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool U8(std::uint8_t* v) {
-    std::uint64_t x;
-    if (!Uint(1, &x)) return false;
-    *v = static_cast<std::uint8_t>(x);
-    return true;
+// A counted text: its length byte, then at most limit bytes, each outside
+// printable ASCII sent as '?'.
+void PutText(Writer& w, const std::string& s, std::size_t limit) {
+  const std::size_t n = std::min(s.size(), limit);
+  w.U8(static_cast<std::uint8_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = s[i];
+    w.U8(c >= 0x20 && c < 0x7f ? static_cast<std::uint8_t>(c) : '?');
   }
-  bool U16(std::uint16_t* v) {
-    std::uint64_t x;
-    if (!Uint(2, &x)) return false;
-    *v = static_cast<std::uint16_t>(x);
-    return true;
-  }
-  bool U32(std::uint32_t* v) {
-    std::uint64_t x;
-    if (!Uint(4, &x)) return false;
-    *v = static_cast<std::uint32_t>(x);
-    return true;
-  }
-  bool U64(std::uint64_t* v) { return Uint(8, v); }
-  // A counted text of at most limit printable ASCII characters.
-  bool Text(std::size_t limit, std::string* out, std::string* error) {
-    std::uint8_t n;
-    if (!U8(&n)) return Fail(error, "truncated");
-    if (n > limit) return Fail(error, "text too long");
-    if (size_ - pos_ < n) return Fail(error, "truncated");
-    out->clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t c = data_[pos_ + i];
-      if (c < 0x20 || c >= 0x7f) return Fail(error, "text not printable");
-      out->push_back(static_cast<char>(c));
-    }
-    pos_ += n;
-    return true;
-  }
-  std::size_t Left() const { return size_ - pos_; }
-  const std::uint8_t* Here() const { return data_ + pos_; }
-  void Skip(std::size_t n) { pos_ += n; }
-  static bool Fail(std::string* error, const char* why) {
-    if (error) *error = why;
-    return false;
-  }
+}
 
- private:
-  bool Uint(int n, std::uint64_t* v) {
-    if (size_ - pos_ < static_cast<std::size_t>(n)) return false;
-    std::uint64_t x = 0;
-    for (int i = 0; i < n; ++i) x |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += n;
-    *v = x;
-    return true;
+// A counted text of at most limit printable ASCII characters.
+bool GetText(Reader& r, std::size_t limit, std::string* out, std::string* error) {
+  std::uint8_t n;
+  if (!r.U8(&n)) return Fail(error, "truncated");
+  if (n > limit) return Fail(error, "text too long");
+  if (r.Left() < n) return Fail(error, "truncated");
+  out->clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = r.Here()[i];
+    if (c < 0x20 || c >= 0x7f) return Fail(error, "text not printable");
+    out->push_back(static_cast<char>(c));
   }
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+  r.Skip(n);
+  return true;
+}
 
 bool FrameInRange(std::uint32_t frame, std::string* error) {
   if (frame < kMaxFrame) return true;
-  return Reader::Fail(error, "frame number out of range");
+  return Fail(error, "frame number out of range");
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> Encode(const Message& m) {
-  Writer w;
+  std::vector<std::uint8_t> bytes;
+  Writer w(bytes);
   w.U8(static_cast<std::uint8_t>(m.type));
   switch (m.type) {
     case MessageType::kHello:
       w.U8(m.hello.protocol);
-      w.Text(m.hello.version, kMaxVersionSize);
+      PutText(w, m.hello.version, kMaxVersionSize);
       w.U8(m.hello.handling);
       w.U16(m.hello.repeatDelay);
       w.U16(m.hello.repeatInterval);
       break;
     case MessageType::kRefuse:
-      w.Text(m.text, kMaxTextSize);
+      PutText(w, m.text, kMaxTextSize);
       break;
     case MessageType::kStart:
       for (std::uint64_t v : m.random) w.U64(v);
@@ -145,12 +102,12 @@ std::vector<std::uint8_t> Encode(const Message& m) {
       break;
     }
   }
-  return std::move(w.bytes);
+  return bytes;
 }
 
 bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::string* error) {
-  if (!data || size == 0) return Reader::Fail(error, "empty message");
-  if (size > kMaxMessageSize) return Reader::Fail(error, "message too large");
+  if (!data || size == 0) return Fail(error, "empty message");
+  if (size > kMaxMessageSize) return Fail(error, "message too large");
   Reader r(data, size);
   std::uint8_t type;
   r.U8(&type);
@@ -159,12 +116,12 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
   bool ok = true;
   switch (m.type) {
     case MessageType::kHello:
-      if (!r.U8(&m.hello.protocol)) return Reader::Fail(error, "truncated");
-      if (!r.Text(kMaxVersionSize, &m.hello.version, error)) return false;
+      if (!r.U8(&m.hello.protocol)) return Fail(error, "truncated");
+      if (!GetText(r, kMaxVersionSize, &m.hello.version, error)) return false;
       ok = r.U8(&m.hello.handling) && r.U16(&m.hello.repeatDelay) && r.U16(&m.hello.repeatInterval);
       break;
     case MessageType::kRefuse:
-      if (!r.Text(kMaxTextSize, &m.text, error)) return false;
+      if (!GetText(r, kMaxTextSize, &m.text, error)) return false;
       break;
     case MessageType::kStart:
       for (std::uint64_t& v : m.random) ok = ok && r.U64(&v);
@@ -172,15 +129,15 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
       break;
     case MessageType::kInput: {
       std::uint8_t n;
-      if (!r.U32(&m.frame) || !r.U8(&n)) return Reader::Fail(error, "truncated");
+      if (!r.U32(&m.frame) || !r.U8(&n)) return Fail(error, "truncated");
       if (!FrameInRange(m.frame, error)) return false;
-      if (n == 0 || n > kMaxInputRun) return Reader::Fail(error, "bad action run length");
-      if (m.frame + n > kMaxFrame) return Reader::Fail(error, "frame number out of range");
-      if (r.Left() < n) return Reader::Fail(error, "truncated");
+      if (n == 0 || n > kMaxInputRun) return Fail(error, "bad action run length");
+      if (m.frame + n > kMaxFrame) return Fail(error, "frame number out of range");
+      if (r.Left() < n) return Fail(error, "truncated");
       m.actions.assign(r.Here(), r.Here() + n);
       r.Skip(n);
       for (std::uint8_t bits : m.actions) {
-        if (bits & ~kActionBitsMask) return Reader::Fail(error, "unknown action bits");
+        if (bits & ~kActionBitsMask) return Fail(error, "unknown action bits");
       }
       break;
     }
@@ -199,22 +156,22 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
     case MessageType::kActions: {
       ActionRun& a = m.run;
       std::uint8_t n;
-      if (!r.U32(&a.game) || !r.U32(&a.first) || !r.U8(&n)) return Reader::Fail(error, "truncated");
-      if (n > kMaxActionRun) return Reader::Fail(error, "bad action run length");
+      if (!r.U32(&a.game) || !r.U32(&a.first) || !r.U8(&n)) return Fail(error, "truncated");
+      if (n > kMaxActionRun) return Fail(error, "bad action run length");
       if (!FrameInRange(a.first, error)) return false;
-      if (a.first + n > kMaxFrame) return Reader::Fail(error, "frame number out of range");
-      if (r.Left() < n) return Reader::Fail(error, "truncated");
+      if (a.first + n > kMaxFrame) return Fail(error, "frame number out of range");
+      if (r.Left() < n) return Fail(error, "truncated");
       a.actions.assign(r.Here(), r.Here() + n);
       r.Skip(n);
       for (std::uint8_t bits : a.actions) {
-        if (bits & ~kActionBitsMask) return Reader::Fail(error, "unknown action bits");
+        if (bits & ~kActionBitsMask) return Fail(error, "unknown action bits");
       }
       std::uint8_t lead;
       if (!r.U32(&a.received) || !r.U32(&a.frame) || !r.U8(&lead) || !r.U32(&a.hashFrame)) {
-        return Reader::Fail(error, "truncated");
+        return Fail(error, "truncated");
       }
       a.lead = static_cast<std::int8_t>(lead);
-      if (a.received > kMaxFrame) return Reader::Fail(error, "frame number out of range");
+      if (a.received > kMaxFrame) return Fail(error, "frame number out of range");
       if (!FrameInRange(a.frame, error)) return false;
       if (a.hashFrame != kNoHashFrame) {
         if (!FrameInRange(a.hashFrame, error)) return false;
@@ -223,10 +180,10 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
       break;
     }
     default:
-      return Reader::Fail(error, "unknown message type");
+      return Fail(error, "unknown message type");
   }
-  if (!ok) return Reader::Fail(error, "truncated");
-  if (r.Left() != 0) return Reader::Fail(error, "trailing bytes");
+  if (!ok) return Fail(error, "truncated");
+  if (r.Left() != 0) return Fail(error, "trailing bytes");
   *out = std::move(m);
   return true;
 }

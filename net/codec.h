@@ -4,7 +4,7 @@
 // frames' actions) bounded by a count checked before it is read. Decoding
 // accepts exactly one well-formed message and rejects anything else with a
 // reason; the caller ends the session on any rejection.
-// Uses: nothing else of the game.
+// Uses: platform/byte_io.h (the byte form).
 #pragma once
 
 #include <array>

@@ -78,6 +78,26 @@ std::string AppDataFolder() {
 #endif
 }
 
+std::string UserConfigFolder() {
+  auto env = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  };
+  std::string base = AppDataFolder();
+  const std::string xdg = env("XDG_CONFIG_HOME");
+  if (base.empty() && !xdg.empty() && xdg.front() == '/') base = xdg;
+  if (base.empty()) {
+    const std::string home = env("HOME");
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  for (char& c : base) {
+    if (c == '\\') c = '/';
+  }
+  if (base.back() != '/') base += '/';
+  return base;
+}
+
 BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string* bytes) {
   bytes->clear();
   std::error_code ec;

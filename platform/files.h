@@ -102,4 +102,11 @@ std::FILE* OpenFileUtf8(const std::string& path, const char* mode);
 // unset), $APPDATA elsewhere; empty when there is none.
 std::string AppDataFolder();
 
+// The folder where programs keep the user's settings, in UTF-8 with forward
+// slashes and a trailing one: AppDataFolder() when there is one, else an
+// absolute $XDG_CONFIG_HOME (a relative one is invalid and ignored, as for
+// every program following the XDG base directory rules), else
+// $HOME/.config; empty when none is known.
+std::string UserConfigFolder();
+
 }  // namespace plodix

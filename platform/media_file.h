@@ -43,7 +43,6 @@ class MediaBudget {
   }
   void GiveBack(std::uint64_t bytes) { held_ -= bytes < held_ ? bytes : held_; }
   std::uint64_t Held() const { return held_; }
-  std::uint64_t Limit() const { return limit_; }
 
  private:
   std::uint64_t limit_;

@@ -172,8 +172,6 @@ class SdlRenderBackend : public RenderBackend {
   void Present() override;
   bool ReadPixels(std::vector<std::uint8_t>* rgba, int* w, int* h) override;
 
-  bool Capped() const { return capped_; }
-
  private:
   void Pace();
   SDL_Renderer* renderer_ = nullptr;

@@ -1,7 +1,6 @@
 #include "replay/replay_feeds.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "game/player_kind.h"
 #include "input/settings.h"
 #include "platform/files.h"
+#include "platform/wall_clock.h"
 
 namespace plodix {
 
@@ -29,15 +29,7 @@ std::string ReplayFolder(const std::string& folder) {
 // replay-YYYYMMDD-HHMMSS.replay, or with -N before the extension when a
 // file of that name exists.
 std::string NewReplayName(const std::string& folder) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stamp = LocalTimeStamp();
   std::error_code ec;
   for (int n = 1; n < 1000; ++n) {
     std::string name = std::string("replay-") + stamp;

@@ -6,6 +6,7 @@
 
 #include "game/match_fields.h"
 #include "game/player.h"
+#include "platform/byte_io.h"
 #include "platform/files.h"
 #include "platform/media_file.h"
 
@@ -15,71 +16,7 @@ namespace {
 
 constexpr char kMagic[8] = {'P', 'L', 'O', 'D', 'I', 'X', 'R', 'P'};
 
-void Put(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void PutVarint(std::string& out, std::uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
-}
-
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Get(std::uint64_t* value, int bytes) {
-    if (size_ - at_ < static_cast<std::size_t>(bytes)) return false;
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(data_[at_ + i]) << (8 * i);
-    at_ += static_cast<std::size_t>(bytes);
-    *value = v;
-    return true;
-  }
-  bool Varint(std::uint64_t* value) {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (at_ >= size_) return false;
-      const std::uint8_t byte = data_[at_++];
-      v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) {
-        *value = v;
-        return true;
-      }
-    }
-    return false;
-  }
-  bool Bytes(void* out, std::size_t n) {
-    if (size_ - at_ < n) return false;
-    std::memcpy(out, data_ + at_, n);
-    at_ += n;
-    return true;
-  }
-  bool AtEnd() const { return at_ == size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
 }  // namespace
-
-std::uint8_t PackActions(const ActionRecord& actions) {
-  std::uint8_t bits = 0;
-  for (int i = 0; i < kGameActionCount; ++i) {
-    if (actions.flags[i]) bits = static_cast<std::uint8_t>(bits | (1u << i));
-  }
-  return bits;
-}
-
-ActionRecord UnpackActions(std::uint8_t bits) {
-  ActionRecord actions;
-  for (int i = 0; i < kGameActionCount; ++i) actions.flags[i] = (bits >> i) & 1u;
-  return actions;
-}
 
 std::uint64_t GameDigest() {
   Fnv64 f;
@@ -88,26 +25,29 @@ std::uint64_t GameDigest() {
 }
 
 std::string EncodeReplay(const Replay& r) {
-  std::string out(kMagic, sizeof kMagic);
-  Put(out, kReplayFormatVersion, 2);
+  std::string out;
+  ByteWriter<std::string> w(out);
+  w.Raw(kMagic, sizeof kMagic);
+  w.U16(kReplayFormatVersion);
   const std::size_t versionLength = std::min<std::size_t>(r.gameVersion.size(), 255);
-  Put(out, versionLength, 1);
-  out.append(r.gameVersion, 0, versionLength);
-  for (std::uint64_t word : r.random) Put(out, word, 8);
-  Put(out, static_cast<std::uint32_t>(r.repeatDelay), 4);
-  Put(out, static_cast<std::uint32_t>(r.repeatInterval), 4);
-  Put(out, static_cast<std::uint32_t>(r.handling), 4);
-  Put(out, r.mode, 1);
-  Put(out, r.kinds[0], 1);
-  Put(out, r.kinds[1], 1);
-  Put(out, static_cast<std::uint64_t>(r.startMs), 8);
-  Put(out, r.frames.size(), 4);
-  Put(out, r.finalDigest, 8);
-  for (std::int64_t n : r.finalNumbers) Put(out, static_cast<std::uint64_t>(n), 8);
-  Put(out, r.digests.size(), 4);
-  for (std::uint64_t d : r.digests) Put(out, d, 8);
+  w.U8(static_cast<std::uint8_t>(versionLength));
+  w.Raw(r.gameVersion.data(), versionLength);
+  for (std::uint64_t word : r.random) w.U64(word);
+  w.U32(static_cast<std::uint32_t>(r.repeatDelay));
+  w.U32(static_cast<std::uint32_t>(r.repeatInterval));
+  w.U32(static_cast<std::uint32_t>(r.handling));
+  w.U8(r.mode);
+  w.U8(r.kinds[0]);
+  w.U8(r.kinds[1]);
+  w.U64(static_cast<std::uint64_t>(r.startMs));
+  w.U32(static_cast<std::uint32_t>(r.frames.size()));
+  w.U64(r.finalDigest);
+  for (std::int64_t n : r.finalNumbers) w.U64(static_cast<std::uint64_t>(n));
+  w.U32(static_cast<std::uint32_t>(r.digests.size()));
+  for (std::uint64_t d : r.digests) w.U64(d);
   // Runs of identical frames.
   std::string runs;
+  ByteWriter<std::string> rw(runs);
   std::uint32_t runCount = 0;
   for (std::size_t i = 0; i < r.frames.size();) {
     std::size_t j = i + 1;
@@ -116,14 +56,14 @@ std::string EncodeReplay(const Replay& r) {
            r.frames[j].actions[0] == f.actions[0] && r.frames[j].actions[1] == f.actions[1]) {
       ++j;
     }
-    PutVarint(runs, j - i);
-    PutVarint(runs, f.step);
-    runs.push_back(static_cast<char>(f.actions[0]));
-    runs.push_back(static_cast<char>(f.actions[1]));
+    rw.Varint(j - i);
+    rw.Varint(f.step);
+    rw.U8(f.actions[0]);
+    rw.U8(f.actions[1]);
     ++runCount;
     i = j;
   }
-  Put(out, runCount, 4);
+  w.U32(runCount);
   out += runs;
   return out;
 }
@@ -135,24 +75,24 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   };
   if (size == 0) return fail("the file is empty");
   if (size > kReplayMaxBytes) return fail("the file is too large to be a replay");
-  Reader in(data, size);
+  ByteReader in(data, size);
   char magic[8];
-  if (!in.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
+  if (!in.Raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
     return fail("not a replay of this game");
   }
   std::uint64_t v = 0;
-  if (!in.Get(&v, 2)) return fail("the file is cut short");
+  if (!in.Uint(2, &v)) return fail("the file is cut short");
   if (v != kReplayFormatVersion) return fail("a replay of another format version");
-  if (!in.Get(&v, 1)) return fail("the file is cut short");
+  if (!in.Uint(1, &v)) return fail("the file is cut short");
   r->gameVersion.assign(static_cast<std::size_t>(v), '\0');
-  if (!in.Bytes(r->gameVersion.data(), r->gameVersion.size())) return fail("the file is cut short");
+  if (!in.Raw(r->gameVersion.data(), r->gameVersion.size())) return fail("the file is cut short");
   for (std::uint64_t& word : r->random) {
-    if (!in.Get(&word, 8)) return fail("the file is cut short");
+    if (!in.Uint(8, &word)) return fail("the file is cut short");
   }
   std::uint64_t delay, interval, handling, mode, k0, k1, start, frames, final;
-  if (!in.Get(&delay, 4) || !in.Get(&interval, 4) || !in.Get(&handling, 4) || !in.Get(&mode, 1) ||
-      !in.Get(&k0, 1) || !in.Get(&k1, 1) || !in.Get(&start, 8) || !in.Get(&frames, 4) ||
-      !in.Get(&final, 8)) {
+  if (!in.Uint(4, &delay) || !in.Uint(4, &interval) || !in.Uint(4, &handling) || !in.Uint(1, &mode) ||
+      !in.Uint(1, &k0) || !in.Uint(1, &k1) || !in.Uint(8, &start) || !in.Uint(4, &frames) ||
+      !in.Uint(8, &final)) {
     return fail("the file is cut short");
   }
   r->repeatDelay = static_cast<std::int32_t>(delay);
@@ -173,20 +113,20 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   r->startMs = static_cast<std::int64_t>(start);
   r->finalDigest = final;
   for (std::int64_t& n : r->finalNumbers) {
-    if (!in.Get(&v, 8)) return fail("the file is cut short");
+    if (!in.Uint(8, &v)) return fail("the file is cut short");
     n = static_cast<std::int64_t>(v);
   }
   std::uint64_t digestCount = 0;
-  if (!in.Get(&digestCount, 4)) return fail("the file is cut short");
+  if (!in.Uint(4, &digestCount)) return fail("the file is cut short");
   if (digestCount != (frames + kReplayDigestEvery - 1) / kReplayDigestEvery) {
     return fail("the digest count does not match the frames");
   }
   r->digests.assign(static_cast<std::size_t>(digestCount), 0);
   for (std::uint64_t& d : r->digests) {
-    if (!in.Get(&d, 8)) return fail("the file is cut short");
+    if (!in.Uint(8, &d)) return fail("the file is cut short");
   }
   std::uint64_t runs = 0;
-  if (!in.Get(&runs, 4)) return fail("the file is cut short");
+  if (!in.Uint(4, &runs)) return fail("the file is cut short");
   if (runs == 0 || runs > frames) return fail("a run count out of range");
   r->frames.clear();
   r->frames.reserve(static_cast<std::size_t>(frames));
@@ -196,7 +136,7 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   std::uint64_t clock = start;
   for (std::uint64_t i = 0; i < runs; ++i) {
     std::uint64_t count = 0, step = 0, a0 = 0, a1 = 0;
-    if (!in.Varint(&count) || !in.Varint(&step) || !in.Get(&a0, 1) || !in.Get(&a1, 1)) {
+    if (!in.Varint(&count) || !in.Varint(&step) || !in.Uint(1, &a0) || !in.Uint(1, &a1)) {
       return fail("the file is cut short");
     }
     if (count == 0 || count > frames - r->frames.size()) return fail("frames beyond the count");

@@ -74,8 +74,4 @@ std::string PrintableText(const std::string& text);
 // nothing.
 std::uint64_t GameDigest();
 
-// Action flags to bits and back.
-std::uint8_t PackActions(const ActionRecord& actions);
-ActionRecord UnpackActions(std::uint8_t bits);
-
 }  // namespace plodix

@@ -10,6 +10,7 @@
 #include "game/player_kind.h"
 #include "input/settings.h"
 #include "media/media.h"
+#include "net/session.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "screens/net_match.h"
@@ -21,13 +22,12 @@ enum class Page { kLobby, kAddress, kSession };
 
 constexpr char kAddressChars[] = "0123456789.:";
 constexpr std::size_t kMaxAddress = 64;
-constexpr int kKeyBackspace = 14;
 
 struct LobbyState {
   Page page = Page::kLobby;
   int index = 0;
-  std::string address = "127.0.0.1:7788";
-  std::size_t cursor = 14;
+  std::string address = "127.0.0.1:" + std::to_string(net::kDefaultPort);
+  std::size_t cursor = address.size();
   std::string shown;  // the text of the info object
   TextObject* info = nullptr;
   std::array<bool, 256> keysBefore{};
@@ -62,11 +62,12 @@ void ShowInfo(const std::string& text) {
 
 // The character a key types in the address, 0 for none.
 char TypedChar(int code) {
-  if (code >= 2 && code <= 10) return static_cast<char>('1' + code - 2);
-  if (code == 11 || code == 82) return '0';
-  if (code == 52 || code == 83) return '.';
-  if (code == 39) return ':';
-  constexpr int numpad[] = {79, 80, 81, 75, 76, 77, 71, 72, 73};  // 1..9
+  if (code >= kKey1 && code <= kKey9) return static_cast<char>('1' + code - kKey1);
+  if (code == kKey0 || code == kKeyNumpad0) return '0';
+  if (code == kKeyPeriod || code == kKeyNumpadPeriod) return '.';
+  if (code == kKeySemicolon) return ':';
+  constexpr int numpad[] = {kKeyNumpad1, kKeyNumpad2, kKeyNumpad3, kKeyNumpad4, kKeyNumpad5,
+                            kKeyNumpad6, kKeyNumpad7, kKeyNumpad8, kKeyNumpad9};
   for (int i = 0; i < 9; ++i) {
     if (code == numpad[i]) return static_cast<char>('1' + i);
   }
@@ -221,7 +222,7 @@ int OnlineScreen() {
       const int chosen = Choose({"Host a game", "Join a game", "Back"}, actions);
       if (chosen == 0) {
         std::string error;
-        if (StartOnlineHost(7788, &error)) {
+        if (StartOnlineHost(net::kDefaultPort, &error)) {
           GoTo(Page::kSession);
         } else {
           s.error = error;

@@ -87,7 +87,7 @@ TEST_F(ComputerPlayerTest, MovesOnlyByTheKeysItPresses) {
 TEST_F(ComputerPlayerTest, ThePersonsEscapeStillPauses) {
   Start(kModeVersus, PlayerKind::kHuman, PlayerKind::kNormal);
   for (int i = 0; i < 60; ++i) Frame();
-  plat.keyboard.Press(1);
+  plat.keyboard.Press(kKeyEscape);
   Frame();
   plat.keyboard.Release(1);
   EXPECT_EQ(GameState, kStatePaused);

@@ -33,14 +33,12 @@
 #include "screens/title.h"
 #include "tween/curves.h"
 #include "tween/tween.h"
+#include "platform/key_codes.h"
 
 namespace plodix {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kKeyK = 0x25;     // player 1's left
-constexpr int kKeyLeft = 0xCB;  // player 2's left
 
 // A virtual controller: every button and axis of SDL's game controller.
 struct VirtualPad {

@@ -45,7 +45,7 @@ TEST_F(SteadyFrameTest, VersusFrameWithEffectsAllocatesNothing) {
       StartGarbageJoltEffect(p);
     }
     if (paused) {
-      plat.keyboard.Press(1);  // Escape: the pause menu
+      plat.keyboard.Press(kKeyEscape);  // the pause menu
       GameScreen();
       plat.keyboard.Release(1);
     }

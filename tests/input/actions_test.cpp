@@ -196,7 +196,7 @@ TEST_F(InputTest, KeyCodesOutsideTheKeyboardAreNeverHeld) {
   EXPECT_EQ(r[GameAction::Hold], 1);
 
   platform_.keyboard.ReleaseAll();
-  platform_.keyboard.Press(1);
+  platform_.keyboard.Press(kKeyEscape);
   KeyBindings[kP1Up] = 300;
   KeyBindings[kP2Up] = 4294967297;  // not code 1
   EXPECT_EQ(ReadActions(nullptr)[GameAction::Up], 0);
@@ -207,7 +207,7 @@ TEST_F(InputTest, WithoutControllersTheKeyboardAloneDrives) {
   InitControllers();
   pads_.connected[0] = true;
   pads_.state[0] = Buttons(kPadA);
-  platform_.keyboard.Press(24);
+  platform_.keyboard.Press(kKeyO);
   const ActionRecord r = ReadActions(nullptr);
   EXPECT_EQ(r[GameAction::Up], 1);
   EXPECT_EQ(r[GameAction::Menu], 0);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -244,7 +246,9 @@ TEST(OnlineScreensRun, TheAddressTypesWhatIsPressedAndBackKeepsTheMenuInStep) {
     script << t << " key down " << key << "\n" << t + 50 << " key up " << key << "\n";
     t += 100;
   };
-  constexpr int kEscape = 1, kReturn = 28, kDown = 208, kLeft = 203, kRight = 205, kBackspace = 14;
+  using namespace plodix;
+  constexpr int kEscape = kKeyEscape, kReturn = kKeyReturn, kDown = kKeyDown, kLeft = kKeyLeft,
+                kRight = kKeyRight, kBackspace = kKeyBackspace;
   tap(kEscape);  // past the title
   tap(kDown);    // the versus entry
   for (int i = 0; i < 4; ++i) tap(kRight);  // "Online game"

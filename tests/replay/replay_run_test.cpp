@@ -20,6 +20,7 @@
 
 #include "replay/replay_feeds.h"
 #include "replay/replay_file.h"
+#include "platform/key_codes.h"
 
 namespace plodix {
 namespace {
@@ -84,7 +85,8 @@ nlohmann::json ReadJson(const fs::path& path) {
 }
 
 // DirectInput codes of the keys the scripts press.
-constexpr int kEscape = 1, kReturn = 28, kHardDrop = 24, kSoftDrop = 38, kHold = 57;
+constexpr int kEscape = kKeyEscape, kReturn = kKeyReturn, kHardDrop = kKeyO, kSoftDrop = kKeyL,
+              kHold = kKeySpace;
 
 std::string Tap(int ms, int code) {
   return std::to_string(ms) + " key down " + std::to_string(code) + "\n" + std::to_string(ms + 50) +
@@ -313,7 +315,7 @@ TEST(ReplayRun, APausedWindowReplayStandsStill) {
   fs::create_directories(settings.parent_path());
   const std::string own = "Width = 1280\nHeight = 720\nFullScreen = 0\nRepeatDelay = 200\nHandling = 1\n";
   std::ofstream(settings, std::ios::binary) << own;
-  constexpr int kDown = 208;
+  constexpr int kDown = kKeyDown;
   std::ofstream(folder / "menu.script")
       << Tap(500, kEscape) << Tap(800, kEscape) << Tap(1500, kDown) << Tap(1800, kDown)
       << Tap(2100, kReturn) << Tap(2500, kDown) << Tap(2800, kDown) << Tap(3100, kDown)

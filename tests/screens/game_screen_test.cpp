@@ -17,16 +17,17 @@
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "platform/services.h"
+#include "platform/key_codes.h"
 
 namespace plodix {
 namespace {
 
 // Default key codes of player 1 and player 2.
-constexpr int kP1UpKey = 24, kP1DownKey = 38, kP1LeftKey = 37, kP1RightKey = 39;
-constexpr int kP1RotateCWKey = 17, kP1HoldKey = 57;
-constexpr int kP1RotateACWKey = 16;
-constexpr int kP2UpKey = 200, kP2DownKey = 208, kP2LeftKey = 203, kP2RightKey = 205;
-constexpr int kEscapeKey = 1;
+constexpr int kP1UpKey = kKeyO, kP1DownKey = kKeyL, kP1LeftKey = kKeyK, kP1RightKey = kKeySemicolon;
+constexpr int kP1RotateCWKey = kKeyW, kP1HoldKey = kKeySpace;
+constexpr int kP1RotateACWKey = kKeyQ;
+constexpr int kP2UpKey = kKeyUp, kP2DownKey = kKeyDown, kP2LeftKey = kKeyLeft, kP2RightKey = kKeyRight;
+constexpr int kEscapeKey = kKeyEscape;
 
 class GameScreenTest : public GameFixture {
  protected:

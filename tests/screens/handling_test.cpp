@@ -12,12 +12,13 @@
 #include "game/player.h"
 #include "input/settings.h"
 #include "screens/game_screen.h"
+#include "platform/key_codes.h"
 
 namespace plodix {
 namespace {
 
-constexpr int kUpKey = 24, kDownKey = 38, kLeftKey = 37, kRightKey = 39;
-constexpr int kRotateCWKey = 17, kHoldKey = 57;
+constexpr int kUpKey = kKeyO, kDownKey = kKeyL, kLeftKey = kKeyK, kRightKey = kKeySemicolon;
+constexpr int kRotateCWKey = kKeyW, kHoldKey = kKeySpace;
 
 using Cells = std::vector<std::pair<int, int>>;
 
@@ -178,14 +179,13 @@ TEST_F(HandlingTest, ARestingPieceLocksAfterTheLockDelay) {
 }
 
 TEST_F(HandlingTest, APauseKeepsTheRestOfTheLockDelay) {
-  constexpr int kEscapeKey = 1;
   StartPlaying(1);
   Place(kPieceO, 4, 22);
   Frame(now + 300);
-  Tap(kEscapeKey);
+  Tap(kKeyEscape);
   ASSERT_EQ(GameState, kStatePaused);
   Frame(now + 5000);
-  Tap(kEscapeKey);  // 316 ms of the delay used before the pause, 16 after it
+  Tap(kKeyEscape);  // 316 ms of the delay used before the pause, 16 after it
   ASSERT_EQ(GameState, kStatePlaying);
   Frame(now + 167);
   EXPECT_EQ(Player1.piecesLocked, 0);
@@ -299,7 +299,6 @@ TEST_F(HandlingTest, HeldSidewaysKeyAcrossALockAndSoftDropWithIt) {
 // A sideways key held through a pause waits on resume for the rest of its
 // repeat delay or interval, as the fall and lock timers do.
 TEST_F(HandlingTest, HeldSidewaysKeyAcrossAPauseKeepsTheRestOfItsRepeatWait) {
-  constexpr int kEscapeKey = 1;
   struct Case {
     int handling;
     int pauseAfter;   // ms after the press
@@ -323,16 +322,16 @@ TEST_F(HandlingTest, HeldSidewaysKeyAcrossAPauseKeepsTheRestOfItsRepeatWait) {
     Next();
     const std::int64_t pressed = now;
     for (int t = 50; t <= c.pauseAfter; t += 50) Frame(pressed + t);
-    plat.keyboard.Press(kEscapeKey);
+    plat.keyboard.Press(kKeyEscape);
     Next();
-    plat.keyboard.Release(kEscapeKey);
+    plat.keyboard.Release(kKeyEscape);
     ASSERT_EQ(GameState, kStatePaused);
     const std::int64_t pausedAt = now;
     ASSERT_EQ(Player1.pieceX, 8 - c.stepsBefore);
     Frame(now + 3000);
-    plat.keyboard.Press(kEscapeKey);
+    plat.keyboard.Press(kKeyEscape);
     Next();
-    plat.keyboard.Release(kEscapeKey);
+    plat.keyboard.Release(kKeyEscape);
     ASSERT_EQ(GameState, kStatePlaying);
     const std::int64_t paused = now - pausedAt;
     Next();

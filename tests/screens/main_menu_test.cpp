@@ -2,13 +2,11 @@
 
 #include "screens/net_lobby.h"
 #include "screens_fixture.h"
+#include "platform/key_codes.h"
 
 namespace plodix::testing {
 namespace {
 
-constexpr int kKeyDown = 208;  // player 2's Down (DIK_DOWN)
-constexpr int kKeyUp = 200;    // player 2's Up (DIK_UP)
-constexpr int kKeyO = 24;      // player 1's Up
 
 class MainMenuTest : public ScreensTest {
  protected:
