@@ -1,5 +1,6 @@
 #include "platform/wall_clock.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace plodix {
@@ -28,6 +29,11 @@ std::string LocalTimeStamp() {
   char stamp[32] = "";
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   return stamp;
+}
+
+std::int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace plodix

@@ -1,7 +1,6 @@
 #include "screens/net_match.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,31 +29,12 @@
 namespace plodix {
 namespace {
 
-std::int64_t RealMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // The game's clock during a session: the newest frame's time.
 class FrameClock : public Clock {
  public:
   std::int64_t Milliseconds() override { return now; }
   std::int64_t now = 0;
 };
-
-std::uint8_t ToBits(const ActionRecord& a) {
-  std::uint8_t bits = 0;
-  for (int i = 0; i < kGameActionCount; ++i) {
-    if (a.flags[i]) bits |= static_cast<std::uint8_t>(1u << i);
-  }
-  return bits;
-}
-
-ActionRecord FromBits(std::uint8_t bits) {
-  ActionRecord a;
-  for (int i = 0; i < kGameActionCount; ++i) a.flags[i] = (bits >> i) & 1;
-  return a;
-}
 
 // The game clock's reading at frame n of an online game: round(n * 1000 / 60)
 // ms, the same on both machines whatever their real clocks do.
@@ -144,9 +124,9 @@ class OnlineFeed : public ActionFeed {
   // with the events of the frames that became confirmed.
   static void StepOnEngine(Online& o, FrameActions& actions) {
     Engine& engine = *o.engine;
-    const std::uint8_t keys = ToBits(actions.player[0]) | ToBits(actions.player[1]);
+    const std::uint8_t keys = PackActions(actions.player[0]) | PackActions(actions.player[1]);
     const int side = o.session->LocalPlayer();
-    std::uint8_t local = IsComputer(PlayerKinds[side]) ? ToBits(actions.player[side]) : keys;
+    std::uint8_t local = IsComputer(PlayerKinds[side]) ? PackActions(actions.player[side]) : keys;
     // The menu key leaves the session; it is no action of the game, so the
     // match never pauses on one side only.
     const std::uint8_t menu = static_cast<std::uint8_t>(1u << static_cast<int>(GameAction::Menu));
@@ -161,7 +141,7 @@ class OnlineFeed : public ActionFeed {
     o.confirmed.clear();
     const Engine::Tick tick = engine.Advance(local);
     if (tick == Engine::Tick::kWaiting && !engine.EndConfirmed() && !o.gameOverSeen) {
-      if (o.waitingSince < 0) o.waitingSince = RealMs();
+      if (o.waitingSince < 0) o.waitingSince = SteadyMs();
     } else {
       o.waitingSince = -1;
     }
@@ -196,7 +176,7 @@ class OnlineFeed : public ActionFeed {
 void StepPlay(Match& match, std::uint32_t frame, const net::FrameActions& bits) {
   Online* o = Current().get();
   FrameInput input;
-  input.actions = {FromBits(bits[0]), FromBits(bits[1])};
+  input.actions = {UnpackActions(bits[0]), UnpackActions(bits[1])};
   input.nowMs = FrameMs(frame);
   input.repeatDelay = Prefs.repeatDelay;
   input.repeatInterval = Prefs.repeatInterval;
@@ -223,7 +203,7 @@ void StartEngine(Online& o) {
   o.engine->OnConfirmed([&o](std::uint32_t frame, const Match& before, const net::FrameActions& bits) {
     ConfirmedFrame f;
     f.nowMs = FrameMs(frame);
-    f.actions = {FromBits(bits[0]), FromBits(bits[1])};
+    f.actions = {UnpackActions(bits[0]), UnpackActions(bits[1])};
     f.digestBefore = net::MatchStateHash(before);
     o.confirmed.push_back(f);
   });
@@ -383,7 +363,7 @@ OnlineSteer OnlinePump(bool inGame) {
   if (!o) return OnlineSteer::kStay;
   net::Session& s = *o->session;
   if (o->leaveAsked && s.phase() != net::Session::Phase::kEnded) s.Leave();
-  s.Update(RealMs());
+  s.Update(SteadyMs());
   if (s.phase() == net::Session::Phase::kEnded) {
     if (o->endMessage.empty()) o->endMessage = s.EndMessage();
     if (!inGame) return OnlineSteer::kStay;
@@ -433,7 +413,7 @@ void DrawOnlineNotice() {
   Online* o = Current().get();
   if (!o || !o->engine || o->waitingSince < 0) return;
   if (o->session->phase() != net::Session::Phase::kPlaying) return;
-  DrawWaitNotice(RealMs() - o->waitingSince);
+  DrawWaitNotice(SteadyMs() - o->waitingSince);
 }
 
 OnlinePhase CurrentOnlinePhase() {
@@ -516,7 +496,7 @@ void DumpOnline(nlohmann::json& dump) {
     j["pressToPicture"] = o->pressToPicture;
   }
   // How long the game has been waiting for the other side's frames.
-  j["waitingMs"] = s.MsWithoutProgress(RealMs());
+  j["waitingMs"] = s.MsWithoutProgress(SteadyMs());
   j["game"] = s.GameNumber();
   j["message"] = s.EndMessage();
   dump["Online"] = std::move(j);

@@ -26,7 +26,7 @@ void SetOnlineLocalKind(PlayerKind kind);
 PlayerKind OnlineLocalKind();
 
 // Opens a session: hosting on port (0 for any free port), or joining
-// "HOST[:PORT]" (port 7788 by default). False, with *error set, when the
+// "HOST[:PORT]" (net::kDefaultPort by default). False, with *error set, when the
 // port cannot be opened or the address is bad. seed, when given, starts the
 // host's random source for the games.
 bool StartOnlineHost(int port, std::string* error, const std::uint64_t* seed = nullptr);
@@ -55,7 +55,7 @@ void DrawOnlineNotice();
 // The session's state for the online screens.
 enum class OnlinePhase { kNone, kWaiting, kPlaying, kAfterGame, kEnded };
 OnlinePhase CurrentOnlinePhase();
-// Waiting: a text for the player ("Waiting for a player on port 7788").
+// Waiting: a text for the player ("Waiting for a player on port N").
 std::string OnlineStatusText();
 // The session's end message ("Opponent left", "Out of sync ...").
 std::string OnlineEndMessage();
