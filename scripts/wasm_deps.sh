@@ -238,6 +238,13 @@ build_sdl2() {
       -e 's|^#define SDL_POWER_EMSCRIPTEN 1|#define SDL_POWER_DISABLED 1|' \
       -e 's|^#define SDL_VIDEO_DRIVER_EMSCRIPTEN 1|&\n#define SDL_VIDEO_DRIVER_DUMMY 1\n#define SDL_VIDEO_DRIVER_OFFSCREEN 1\n#define SDL_LOCALE_DISABLED 1\n#define SDL_MISC_DISABLED 1|' \
       include/SDL_config_emscripten.h >_wasm/include/SDL_config.h
+  local want
+  for want in LOADSO_DISABLED POWER_DISABLED VIDEO_DRIVER_DUMMY; do
+    if ! grep -q "^#define SDL_$want 1" _wasm/include/SDL_config.h; then
+      log "SDL's include/SDL_config_emscripten.h is not laid out as expected (SDL_$want)"
+      return 1
+    fi
+  done
   local d sources=(src/*.c)
   for d in atomic audio audio/emscripten audio/disk audio/dummy cpuinfo dynapi events file \
       filesystem/emscripten haptic haptic/dummy joystick joystick/emscripten joystick/virtual \
