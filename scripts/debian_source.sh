@@ -170,3 +170,32 @@ debian_source_unpack() {
   fi
   echo "$dir"
 }
+
+# debian_source_build WHO PREFIX SRC NAME PACKAGE: builds one library from
+# its Debian source package at the version apt's index gives: runs the
+# caller's build_NAME in the unpacked source (under SRC) unless
+# PREFIX/.stamp-NAME says this version is built already, then keeps the
+# package's copyright as PREFIX/licenses/NAME.txt and writes the stamp. WHO
+# names the caller in messages. Status 3 when the source could not be
+# fetched (the source archive is out of reach, not a build fault), 1 when
+# the index lists no such package; a failing build stops the caller (which
+# runs under `set -e`).
+debian_source_build() {
+  local who="$1" prefix="$2" src="$3" name="$4" pkg="$5" version dir
+  local stamp="$2/.stamp-$4"
+  version=$(debian_source_version "$pkg")
+  if [ -z "$version" ]; then
+    echo "$who: no source package $pkg in the apt index" >&2
+    return 1
+  fi
+  if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+    return 0
+  fi
+  dir=$(debian_source_unpack "$pkg" "$version" "$src" "$who") || return 3
+  echo "$who: building $name from $pkg $version" >&2
+  local started=$SECONDS
+  (cd "$dir" && "build_$name" "$dir")
+  cp "$dir/debian/copyright" "$prefix/licenses/$name.txt"
+  echo "$version" >"$stamp"
+  echo "$who: $name built in $((SECONDS - started)) s" >&2
+}

@@ -41,10 +41,6 @@ log() { echo "mingw-deps: $*" >&2; }
 plodix_install_packages "${plodix_release_packages[@]}" >&2
 plodix_add_deb_src >&2
 
-# The sources come from Debian's index (scripts/debian_source.sh).
-source_version() { debian_source_version "$1"; }
-fetch_source() { debian_source_unpack "$1" "$2" "$src" mingw-deps; }
-
 cmake_cross=(
   -G Ninja -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
@@ -59,26 +55,8 @@ cmake_cross=(
 )
 
 # build NAME SOURCE-PACKAGE: runs build_NAME in the unpacked source unless
-# the stamp says this version is built already.
-build() {
-  local name="$1" pkg="$2" version dir stamp="$prefix/.stamp-$1"
-  version=$(source_version "$pkg")
-  if [ -z "$version" ]; then
-    log "no source package $pkg in the apt index"
-    return 1
-  fi
-  if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
-    return 0
-  fi
-  # 3: the source archive did not give the source (not a build fault).
-  dir=$(fetch_source "$pkg" "$version") || return 3
-  log "building $name from $pkg $version"
-  local started=$SECONDS
-  (cd "$dir" && "build_$name" "$dir")
-  cp "$dir/debian/copyright" "$prefix/licenses/$name.txt"
-  echo "$version" >"$stamp"
-  log "$name built in $((SECONDS - started)) s"
-}
+# the stamp says this version is built already (scripts/debian_source.sh).
+build() { debian_source_build mingw-deps "$prefix" "$src" "$@"; }
 
 build_zlib() {
   # Debian's source leaves out the Windows makefiles and resource file, so the

@@ -36,7 +36,7 @@ mkdir -p "$prefix"/{lib,include,licenses} "$src"
 
 log() { echo "wasm-deps: $*" >&2; }
 
-plodix_install_packages "${plodix_web_packages[@]}" dpkg-dev make >&2
+plodix_install_packages "${plodix_web_packages[@]}" dpkg-dev ninja-build >&2
 plodix_add_deb_src >&2
 plodix_emscripten_env
 export EMCC_CORES="$jobs"
@@ -44,111 +44,269 @@ export EMCC_CORES="$jobs"
 # Emscripten's own SDL 1 headers (-sUSE_SDL=1, its default) would come
 # before SDL2's in the search path.
 cflags="-O2 -sUSE_SDL=0"
-cmake_wasm=(
-  -G Ninja -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cflags"
-  -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-  -DBUILD_SHARED_LIBS=OFF
-)
 
-# build NAME SOURCE-PACKAGE: runs build_NAME in the unpacked source unless
-# the stamp says this version is built already.
-build() {
-  local name="$1" pkg="$2" version dir stamp="$prefix/.stamp-$1"
-  version=$(debian_source_version "$pkg")
-  if [ -z "$version" ]; then
-    log "no source package $pkg in the apt index"
-    return 1
-  fi
-  if [ -e "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
-    return 0
-  fi
-  # 3: the source archive did not give the source (not a build fault).
-  dir=$(debian_source_unpack "$pkg" "$version" "$src" wasm-deps) || return 3
-  log "building $name from $pkg $version"
-  local started=$SECONDS
-  (cd "$dir" && "build_$name" "$dir")
-  cp "$dir/debian/copyright" "$prefix/licenses/$name.txt"
-  echo "$version" >"$stamp"
-  log "$name built in $((SECONDS - started)) s"
+# Every library is compiled straight from its sources, as zlib always was:
+# a configure script or a CMake set-up run through emcc spends seconds on
+# each of its hundreds of checks (a cold build took over half an hour that
+# way), while the answers for this one target are known. Each library's
+# configuration is written here from the library's own settings for a
+# libc like Emscripten's, with only the features the game uses.
+
+# emcc_library LIB FLAGS SOURCE...: compiles the sources (paths relative to
+# the current folder) with FLAGS, PLODIX_JOBS at a time, into the static
+# library LIB. The objects go to _wasm/obj/.
+emcc_library() {
+  local lib="$1" flags f obj objs=()
+  flags=${2//$'\n'/ }  # one line
+  shift 2
+  mkdir -p _wasm/obj
+  {
+    echo "builddir = _wasm"
+    echo "rule cc"
+    echo "  command = emcc $flags -c \$in -o \$out"
+    echo "  description = CC \$in"
+    for f in "$@"; do
+      obj="$PWD/_wasm/obj/${f//\//_}.o"
+      echo "build $obj: cc $PWD/$f"
+      objs+=("$obj")
+    done
+  } >_wasm/build.ninja
+  ninja -f _wasm/build.ninja -j "$jobs" -k 0 >&2
+  rm -f "$lib"
+  emar rcs "$lib" "${objs[@]}"
 }
 
+# build NAME SOURCE-PACKAGE: runs build_NAME in the unpacked source unless
+# the stamp says this version is built already (scripts/debian_source.sh).
+build() { debian_source_build wasm-deps "$prefix" "$src" "$@"; }
+
 build_zlib() {
-  # Compiled directly, as for Windows: the few files of the library.
-  rm -rf _wasm && mkdir _wasm
-  local f objs=()
-  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
-           inflate inftrees trees uncompr zutil; do
-    emcc $cflags -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$f.c" -o "_wasm/$f.o"
-    objs+=("_wasm/$f.o")
-  done
-  rm -f "$prefix/lib/libz.a"
-  emar rcs "$prefix/lib/libz.a" "${objs[@]}"
+  rm -rf _wasm
+  emcc_library "$prefix/lib/libz.a" "$cflags -DHAVE_UNISTD_H -DHAVE_STDARG_H" \
+    adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c infback.c \
+    inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
   cp zlib.h zconf.h "$prefix/include/"
 }
 
 build_png() {
-  rm -rf _wasm && emcmake cmake -S . -B _wasm "${cmake_wasm[@]}" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" \
-    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >&2
-  cmake --build _wasm -j "$jobs" >&2
-  cmake --install _wasm >&2
+  # The library's own default configuration (pnglibconf.h as shipped); no
+  # processor-specific code for WebAssembly.
+  rm -rf _wasm && mkdir -p _wasm/include
+  cp scripts/pnglibconf.h.prebuilt _wasm/include/pnglibconf.h
+  emcc_library "$prefix/lib/libpng16.a" "$cflags -I$PWD/_wasm/include -I$prefix/include" \
+    png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c \
+    pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+  ln -sf libpng16.a "$prefix/lib/libpng.a"
+  cp png.h pngconf.h _wasm/include/pnglibconf.h "$prefix/include/"
 }
 
 build_lzma() {
-  rm -rf _wasm && mkdir _wasm && cd _wasm
-  emconfigure ../configure --host=wasm32-unknown-emscripten --prefix="$prefix" \
-    --disable-shared --enable-static --disable-threads \
-    --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
-    --disable-scripts --disable-doc --disable-nls --disable-rpath CFLAGS="$cflags" >&2
-  emmake make -j"$jobs" -C src/liblzma >&2
-  emmake make -C src/liblzma install >&2
+  # liblzma alone, single-threaded, with every filter and check of its
+  # default build (the settings of its own CMake build).
+  rm -rf _wasm
+  local d defs="-DHAVE_STDBOOL_H -DHAVE__BOOL -DHAVE_STDINT_H -DHAVE_INTTYPES_H
+    -DHAVE_CHECK_CRC32 -DHAVE_CHECK_CRC64 -DHAVE_CHECK_SHA256 -DHAVE_DECODERS -DHAVE_ENCODERS
+    -DHAVE_MF_BT2 -DHAVE_MF_BT3 -DHAVE_MF_BT4 -DHAVE_MF_HC3 -DHAVE_MF_HC4 -DHAVE_LZIP_DECODER
+    -DSIZEOF_SIZE_T=4 -DASSUME_RAM=128 -DTUKLIB_SYMBOL_PREFIX=lzma_
+    -DTUKLIB_PHYSMEM_SYSCONF -DTUKLIB_CPUCORES_SYSCONF -DHAVE_VISIBILITY=0"
+  for d in ARM ARMTHUMB ARM64 DELTA IA64 LZMA1 LZMA2 POWERPC SPARC X86; do
+    defs+=" -DHAVE_DECODER_$d -DHAVE_ENCODER_$d"
+  done
+  local inc=() sources=()
+  for d in api common check lz rangecoder lzma delta simple; do inc+=("-Isrc/liblzma/$d"); done
+  # Not the thread-only coders, nor the table generators and the small
+  # (table-less) checksums that stand in for the fast ones.
+  mapfile -t sources < <(cd src && find liblzma/check liblzma/common liblzma/delta liblzma/lz \
+      liblzma/lzma liblzma/rangecoder liblzma/simple -name '*.c' \
+      ! -name '*_mt.c' ! -name outqueue.c ! -name '*_tablegen.c' ! -name '*_small.c' |
+    sed 's|^|src/|' | sort)
+  emcc_library "$prefix/lib/liblzma.a" "$cflags $defs ${inc[*]} -Isrc/common" \
+    "${sources[@]}" src/common/tuklib_cpucores.c src/common/tuklib_physmem.c
+  mkdir -p "$prefix/include/lzma"
+  cp src/liblzma/api/lzma.h "$prefix/include/"
+  cp src/liblzma/api/lzma/*.h "$prefix/include/lzma/"
 }
 
 build_archive() {
-  # As for Windows: the shipped generated files stay in force, the library
-  # only, with zlib and liblzma and nothing else.
-  find . \( -name aclocal.m4 -o -name configure -o -name Makefile.in -o -name config.h.in \) \
-    -exec touch {} +
-  rm -rf _wasm && mkdir _wasm && cd _wasm
-  emconfigure ../configure --host=wasm32-unknown-emscripten --prefix="$prefix" \
-    --disable-shared --enable-static \
-    --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl --disable-xattr \
-    --with-zlib --with-lzma --without-bz2lib --without-libb2 --without-iconv --without-lz4 \
-    --without-zstd --without-lzo2 --without-cng --without-mbedtls --without-nettle \
-    --without-openssl --without-xml2 --without-expat \
-    CFLAGS="$cflags" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" >&2
-  emmake make -j"$jobs" libarchive.la >&2
-  emmake make install-libLTLIBRARIES install-includeHEADERS >&2
+  # The library alone, reading and writing its formats with zlib and liblzma
+  # (the media packs are 7-Zip archives with LZMA), and none of its other
+  # compression libraries, cryptography, ACLs or extended attributes.
+  rm -rf _wasm && mkdir -p _wasm/include
+  cat >_wasm/include/config.h <<'EOT'
+#define __LIBARCHIVE_CONFIG_H_INCLUDED 1
+#define HAVE_ZLIB_H 1
+#define HAVE_LIBZ 1
+#define HAVE_LZMA_H 1
+#define HAVE_LIBLZMA 1
+#define HAVE_CTYPE_H 1
+#define HAVE_DIRENT_H 1
+#define HAVE_ERRNO_H 1
+#define HAVE_FCNTL_H 1
+#define HAVE_GRP_H 1
+#define HAVE_INTTYPES_H 1
+#define HAVE_LIMITS_H 1
+#define HAVE_LOCALE_H 1
+#define HAVE_PWD_H 1
+#define HAVE_SIGNAL_H 1
+#define HAVE_STDARG_H 1
+#define HAVE_STDINT_H 1
+#define HAVE_STDLIB_H 1
+#define HAVE_STRING_H 1
+#define HAVE_STRINGS_H 1
+#define HAVE_SYS_PARAM_H 1
+#define HAVE_SYS_SELECT_H 1
+#define HAVE_SYS_STAT_H 1
+#define HAVE_SYS_TIME_H 1
+#define HAVE_SYS_TYPES_H 1
+#define HAVE_SYS_WAIT_H 1
+#define HAVE_TIME_H 1
+#define HAVE_UNISTD_H 1
+#define HAVE_UTIME_H 1
+#define HAVE_WCHAR_H 1
+#define HAVE_WCTYPE_H 1
+#define HAVE_DECL_SIZE_MAX 1
+#define HAVE_DECL_SSIZE_MAX 1
+#define HAVE_DECL_INT32_MAX 1
+#define HAVE_DECL_INT32_MIN 1
+#define HAVE_DECL_INT64_MAX 1
+#define HAVE_DECL_INT64_MIN 1
+#define HAVE_DECL_INTMAX_MAX 1
+#define HAVE_DECL_INTMAX_MIN 1
+#define HAVE_DECL_UINT32_MAX 1
+#define HAVE_DECL_UINT64_MAX 1
+#define HAVE_DECL_UINTMAX_MAX 1
+#define HAVE_INTMAX_T 1
+#define HAVE_UINTMAX_T 1
+#define HAVE_LONG_LONG_INT 1
+#define HAVE_UNSIGNED_LONG_LONG 1
+#define HAVE_UNSIGNED_LONG_LONG_INT 1
+#define HAVE_WCHAR_T 1
+#define SIZEOF_WCHAR_T 4
+#define HAVE_EILSEQ 1
+#define HAVE_DIRFD 1
+#define HAVE_FCHDIR 1
+#define HAVE_FCNTL 1
+#define HAVE_FORK 1
+#define HAVE_FSTAT 1
+#define HAVE_FTRUNCATE 1
+#define HAVE_GMTIME_R 1
+#define HAVE_LOCALTIME_R 1
+#define HAVE_LSTAT 1
+#define HAVE_MBRTOWC 1
+#define HAVE_MEMMOVE 1
+#define HAVE_MEMSET 1
+#define HAVE_MKDIR 1
+#define HAVE_PIPE 1
+#define HAVE_READLINK 1
+#define HAVE_SETLOCALE 1
+#define HAVE_STRCHR 1
+#define HAVE_STRDUP 1
+#define HAVE_STRERROR 1
+#define HAVE_STRRCHR 1
+#define HAVE_SYMLINK 1
+#define HAVE_TIMEGM 1
+#define HAVE_TZSET 1
+#define HAVE_VPRINTF 1
+#define HAVE_WCRTOMB 1
+#define HAVE_WCSCMP 1
+#define HAVE_WCSCPY 1
+#define HAVE_WCSLEN 1
+#define HAVE_WCTOMB 1
+#define HAVE_WMEMCMP 1
+#define HAVE_WMEMCPY 1
+#define HAVE_WMEMMOVE 1
+#define HAVE_STRUCT_TM_TM_GMTOFF 1
+#define HAVE_STRUCT_STAT_ST_MTIM_TV_NSEC 1
+EOT
+  # Not the Windows files nor the disk ACL back ends.
+  local f sources=()
+  for f in libarchive/*.c; do
+    case "$f" in *windows* | *_disk_acl_*) ;; *) sources+=("$f") ;; esac
+  done
+  emcc_library "$prefix/lib/libarchive.a" \
+    "$cflags -DHAVE_CONFIG_H -I$PWD/_wasm/include -I$prefix/include" "${sources[@]}"
+  cp libarchive/archive.h libarchive/archive_entry.h "$prefix/include/"
 }
 
 build_sdl2() {
-  # No threads: the browser calls the game's frame; the sound is mixed in
-  # the page's audio callback.
-  rm -rf _wasm && emcmake cmake -S . -B _wasm "${cmake_wasm[@]}" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
-    -DSDL_HIDAPI=OFF >&2
-  cmake --build _wasm -j "$jobs" >&2
-  cmake --install _wasm >&2
+  # SDL's own configuration for Emscripten, without threads (the browser
+  # calls the game's frame; the sound is mixed in the page's audio
+  # callback), shared-object loading, power, locale or misc services, and
+  # with the dummy and offscreen video drivers the headless mode asks for.
+  rm -rf _wasm && mkdir -p _wasm/include
+  sed -e 's|^#define SDL_LOADSO_DLOPEN 1|#define SDL_LOADSO_DISABLED 1|' \
+      -e 's|^#define SDL_POWER_EMSCRIPTEN 1|#define SDL_POWER_DISABLED 1|' \
+      -e 's|^#define SDL_VIDEO_DRIVER_EMSCRIPTEN 1|&\n#define SDL_VIDEO_DRIVER_DUMMY 1\n#define SDL_VIDEO_DRIVER_OFFSCREEN 1\n#define SDL_LOCALE_DISABLED 1\n#define SDL_MISC_DISABLED 1|' \
+      include/SDL_config_emscripten.h >_wasm/include/SDL_config.h
+  local want
+  for want in LOADSO_DISABLED POWER_DISABLED VIDEO_DRIVER_DUMMY; do
+    if ! grep -q "^#define SDL_$want 1" _wasm/include/SDL_config.h; then
+      log "SDL's include/SDL_config_emscripten.h is not laid out as expected (SDL_$want)"
+      return 1
+    fi
+  done
+  local d sources=(src/*.c)
+  for d in atomic audio audio/emscripten audio/disk audio/dummy cpuinfo dynapi events file \
+      filesystem/emscripten haptic haptic/dummy joystick joystick/emscripten joystick/virtual \
+      libm loadso/dummy locale locale/dummy misc misc/dummy power render render/software \
+      render/opengles2 sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
+      video/yuv2rgb video/emscripten video/dummy video/offscreen; do
+    sources+=(src/"$d"/*.c)
+  done
+  emcc_library "$prefix/lib/libSDL2.a" "$cflags -I$PWD/_wasm/include -Iinclude" "${sources[@]}"
+  mkdir -p "$prefix/include/SDL2" "$prefix/lib/cmake/SDL2" "$prefix/lib/pkgconfig"
+  cp include/*.h "$prefix/include/SDL2/"
+  rm -f "$prefix"/include/SDL2/SDL_config_*.h
+  cp _wasm/include/SDL_config.h "$prefix/include/SDL2/"
+  # What the game's build and SDL2_mixer's pkg-config file look for.
+  local version
+  version=$(awk '/#define SDL_(MAJOR|MINOR|PATCHLEVEL) / { printf "%s%s", sep, $3; sep = "." }' \
+    include/SDL_version.h)
+  cat >"$prefix/lib/cmake/SDL2/SDL2Config.cmake" <<EOT
+# SDL2, a static library for the browser (scripts/wasm_deps.sh).
+set(SDL2_VERSION $version)
+if(NOT TARGET SDL2::SDL2)
+  add_library(SDL2::SDL2 STATIC IMPORTED)
+  set_target_properties(SDL2::SDL2 PROPERTIES
+    IMPORTED_LOCATION "$prefix/lib/libSDL2.a"
+    INTERFACE_INCLUDE_DIRECTORIES "$prefix/include;$prefix/include/SDL2")
+endif()
+set(SDL2_FOUND TRUE)
+EOT
+  cat >"$prefix/lib/cmake/SDL2/SDL2ConfigVersion.cmake" <<EOT
+set(PACKAGE_VERSION $version)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+if(PACKAGE_FIND_VERSION AND PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+endif()
+EOT
+  cat >"$prefix/lib/pkgconfig/sdl2.pc" <<EOT
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: sdl2
+Description: Simple DirectMedia Layer (static, for the browser)
+Version: $version
+Libs: -L\${libdir} -lSDL2
+Cflags: -I\${includedir} -I\${includedir}/SDL2
+EOT
 }
 
 build_mixer() {
-  rm -rf _wasm && emcmake cmake -S . -B _wasm "${cmake_wasm[@]}" \
-    -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
-    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON \
-    -DSDL2_DIR="$prefix/lib/cmake/SDL2" >&2
-  cmake --build _wasm -j "$jobs" >&2
-  cmake --install _wasm >&2
-  # Its CMake set-up writes no pkg-config file for this system; the game's
-  # build looks for one.
+  # WAV only: the mixer, its effects, its WAV, AIFF and VOC loaders and the
+  # tag reader the WAV loader uses.
+  rm -rf _wasm
+  emcc_library "$prefix/lib/libSDL2_mixer.a" \
+    "$cflags -DMUSIC_WAV -Iinclude -Isrc -Isrc/codecs -I$prefix/include/SDL2" \
+    src/mixer.c src/music.c src/effect_position.c src/effect_stereoreverse.c \
+    src/effects_internal.c src/utils.c src/codecs/load_aiff.c src/codecs/load_voc.c \
+    src/codecs/music_wav.c src/codecs/mp3utils.c
+  cp include/SDL_mixer.h "$prefix/include/SDL2/"
+  # The game's build looks for its pkg-config file.
   local version
   version=$(debian_source_version libsdl2-mixer | sed 's/^[0-9]*://; s/[+~-].*//')
+  mkdir -p "$prefix/lib/pkgconfig"
   cat >"$prefix/lib/pkgconfig/SDL2_mixer.pc" <<EOT
 prefix=$prefix
 libdir=\${prefix}/lib
