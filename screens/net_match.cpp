@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/services.h"
+#include "platform/wall_clock.h"
 #include "screens/game_screen.h"
 
 #ifndef PLODIX_VERSION
