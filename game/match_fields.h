@@ -3,13 +3,14 @@
 // gain is added here once. The rules' random state comes last. The key
 // codes, the input latches, the frame count and the menus' cursors are left
 // out: they are no part of what two machines must agree on.
-// Uses: game/player.h.
+// Uses: game/player.h, platform/fnv.h.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
 #include "game/player.h"
+#include "platform/fnv.h"
 
 namespace plodix {
 
@@ -63,16 +64,9 @@ void VisitMatchFields(const Match& m, Visit&& visit) {
   for (std::uint64_t word : m.random.state) visit(word);
 }
 
-// FNV-1a over 64-bit words (each as its eight bytes, low byte first): the
-// one hasher of the online state hash and the replay digest.
-struct Fnv64 {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  void Add(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001b3ull;
-    }
-  }
+// The hasher of the online state hash and the replay digest: FNV-1a over
+// 64-bit words (each as its eight bytes, low byte first).
+struct Fnv64 : Fnv1a {
   // Every rule field of the match, in the visitor's order.
   void AddMatch(const Match& m) {
     VisitMatchFields(m, [this](auto value) { Add(static_cast<std::uint64_t>(value)); });

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/fnv.h"
+
 namespace plodix {
 namespace {
 
@@ -237,13 +239,10 @@ constexpr std::string_view kKeySuffix = "()";
 }  // namespace
 
 std::size_t CurveKeyHash::operator()(std::string_view key) const noexcept {
-  // FNV-1a over the lower-cased bytes.
-  std::size_t h = 14695981039346656037ull;
-  for (char ch : key) {
-    h ^= static_cast<unsigned char>(LowerAscii(ch));
-    h *= 1099511628211ull;
-  }
-  return h;
+  // Over the lower-cased bytes, as names match whatever their case.
+  Fnv1a h;
+  for (char ch : key) h.AddByte(static_cast<std::uint8_t>(LowerAscii(ch)));
+  return static_cast<std::size_t>(h.h);
 }
 
 bool CurveKeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
