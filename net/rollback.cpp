@@ -197,7 +197,14 @@ void RollbackLink::SendActions(std::uint32_t nextFrame) {
     run.hashFrame = static_cast<std::uint32_t>(latestHashFrame_);
     run.hash = latestHash_;
   }
-  transport_->SendUnreliable(Encode(ActionsMessage(std::move(run))));
+  // Sent as two datagrams: on a link that loses one in k, both are lost
+  // one time in k squared, so a loss seldom holds up the other side's
+  // confirmed frames by a frame (the next frame's message repeats them
+  // anyway). A copy that does arrive is the same message twice, which the
+  // other side takes once.
+  const std::vector<std::uint8_t> bytes = Encode(ActionsMessage(std::move(run)));
+  transport_->SendUnreliable(bytes);
+  transport_->SendUnreliable(bytes);
 }
 
 }  // namespace plodix::net

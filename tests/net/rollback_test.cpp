@@ -309,6 +309,22 @@ TEST(NetRollback, AGameEndsAfterTheSameFrameOnBothSidesThoughGuessesRanPastIt) {
   EXPECT_EQ(apart.side[1]->error(), "Out of sync: the other game ended earlier");
 }
 
+// When a session starts a game: a new engine for that side, its first state
+// made from the host's random state (kept in *random when asked), attached
+// to the session.
+void StartEngineOnGameStart(Session& s, Transport& transport, const Engine::Step& step,
+                            const Engine::Ended& ended, std::unique_ptr<Engine>& engine,
+                            std::array<std::uint64_t, 4>* random = nullptr) {
+  std::array<std::uint64_t, 4> start{};
+  if (!s.TakeGameStart(&start)) return;
+  Toy first;
+  first.v[0] = start[0];
+  if (random) *random = start;
+  engine = std::make_unique<Engine>(&transport, s.LocalPlayer(), first, step, &ToyHash,
+                                    RollbackOptions{.game = s.GameNumber()}, ended);
+  s.AttachRollback(&engine->link());
+}
+
 // Two sessions playing rollback games: the session starts each game and
 // hands the engines their messages; games end on both sides alike, a
 // rematch plays the next game (late messages of the last one left alone),
@@ -331,16 +347,8 @@ TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
       for (int p = 0; p < 2; ++p) {
         Session& s = sessions[p];
         s.Update(link.now);
-        std::array<std::uint64_t, 4> random{};
-        if (s.TakeGameStart(&random)) {
-          Toy first;
-          first.v[0] = random[0];
-          firstRandom[p] = random;
-          engines[p] = std::make_unique<Engine>(p == 0 ? &link.A() : &link.B(), s.LocalPlayer(), first,
-                                                &EndingStep, &ToyHash,
-                                                RollbackOptions{.game = s.GameNumber()}, over);
-          s.AttachRollback(&engines[p]->link());
-        }
+        StartEngineOnGameStart(s, p == 0 ? link.A() : link.B(), &EndingStep, over, engines[p],
+                               &firstRandom[p]);
         if (s.phase() != Session::Phase::kPlaying || !engines[p] || (p == 1 && stopJoiner)) continue;
         engines[p]->Advance(Script(p, engines[p]->InputFrame()));
         if (engines[p]->BothSawEnd()) s.GameEnded();
@@ -395,12 +403,7 @@ TEST(NetRollback, GamesThatGoApartEndBothSessionsOutOfSync) {
     for (int p = 0; p < 2; ++p) {
       Session& s = sessions[p];
       s.Update(link.now);
-      std::array<std::uint64_t, 4> random{};
-      if (s.TakeGameStart(&random)) {
-        engines[p] = std::make_unique<Engine>(p == 0 ? &link.A() : &link.B(), s.LocalPlayer(), Toy{},
-                                              steps[p], &ToyHash, RollbackOptions{.game = s.GameNumber()});
-        s.AttachRollback(&engines[p]->link());
-      }
+      StartEngineOnGameStart(s, p == 0 ? link.A() : link.B(), steps[p], nullptr, engines[p]);
       if (s.phase() == Session::Phase::kPlaying && engines[p]) engines[p]->Advance(Script(p, engines[p]->InputFrame()));
     }
   }
