@@ -1,6 +1,5 @@
 #include "game/movement.h"
 
-
 namespace plodix {
 
 namespace {

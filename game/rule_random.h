@@ -1,9 +1,10 @@
 // The rules' own random numbers (bags, garbage holes), kept inside the
 // match so that a copy of the match carries them and nothing else (sparks,
 // sounds, drawn frames, pauses) can take from them. The generator is the
-// platform source's algorithm (xoshiro256**, rejection sampling for ranges,
-// Fisher-Yates shuffles), so the same state gives the same numbers.
-// Uses: nothing of the game.
+// platform source's (xoshiro256**, rejection sampling for ranges,
+// Fisher-Yates shuffles), run on the match's state, so the same state gives
+// the same numbers.
+// Uses: platform/xoshiro.h (in the source file).
 #pragma once
 
 #include <array>

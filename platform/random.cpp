@@ -11,7 +11,6 @@ std::uint64_t SplitMix(std::uint64_t* x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 void SeededRandom::Seed(std::uint64_t seed) {
@@ -19,38 +18,20 @@ void SeededRandom::Seed(std::uint64_t seed) {
 }
 
 bool SeededRandom::SaveState(std::array<std::uint64_t, 4>* state) const {
-  for (int i = 0; i < 4; ++i) (*state)[i] = s_[i];
+  *state = s_;
   return true;
 }
 
 bool SeededRandom::RestoreState(const std::array<std::uint64_t, 4>& state) {
   // The all-zero state is the one this generator never leaves.
   if ((state[0] | state[1] | state[2] | state[3]) == 0) return false;
-  for (int i = 0; i < 4; ++i) s_[i] = state[i];
+  s_ = state;
   return true;
 }
 
-std::uint64_t SeededRandom::Next() {
-  const std::uint64_t result = Rotl(s_[1] * 5, 7) * 9;
-  const std::uint64_t t = s_[1] << 17;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = Rotl(s_[3], 45);
-  return result;
-}
+std::uint64_t SeededRandom::Next() { return XoshiroNext(s_); }
 
-int SeededRandom::Range(int lo, int hi) {
-  if (hi <= lo) return lo;
-  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
-  // Rejection sampling keeps every value equally likely.
-  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
-  std::uint64_t r;
-  do r = Next(); while (r >= limit);
-  return static_cast<int>(lo + static_cast<std::int64_t>(r % span));
-}
+int SeededRandom::Range(int lo, int hi) { return XoshiroRange(s_, lo, hi); }
 
 void SeededRandom::Shuffle(std::vector<int>* list) {
   // Fisher-Yates: every order equally likely.

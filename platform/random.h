@@ -1,12 +1,13 @@
 // The game's one random source: a small, fast generator with a fixed
 // algorithm, so a seed gives the same game on every machine and library.
-// Uses: platform/platform.h.
+// Uses: platform/platform.h, platform/xoshiro.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/xoshiro.h"
 
 namespace plodix {
 
@@ -21,7 +22,7 @@ class SeededRandom : public Random {
   bool RestoreState(const std::array<std::uint64_t, 4>& state) override;
 
  private:
-  std::uint64_t s_[4];
+  XoshiroState s_;
 };
 
 // A seed from the operating system.

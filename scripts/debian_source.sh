@@ -199,3 +199,14 @@ debian_source_build() {
   echo "$version" >"$stamp"
   echo "$who: $name built in $((SECONDS - started)) s" >&2
 }
+
+# debian_json_into PREFIX: the header-only JSON library from Debian's own
+# package (headers, CMake files, licence), so a cross build finds it inside
+# PREFIX like every other library.
+debian_json_into() {
+  local prefix="$1"
+  mkdir -p "$prefix/share/cmake" "$prefix/include" "$prefix/licenses"
+  cp -r /usr/include/nlohmann "$prefix/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+  cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/json.txt"
+}

@@ -331,12 +331,7 @@ for library in "${libraries[@]}"; do
   case "$wanted" in *" ${library%%:*} "*) build "${library%%:*}" "${library#*:}" ;; esac
 done
 
-# The header-only JSON library: Debian's own headers and CMake files, so the
-# browser build finds it inside the prefix like every other library.
-mkdir -p "$prefix/share/cmake"
-cp -r /usr/include/nlohmann "$prefix/include/"
-cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
-cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/json.txt"
+debian_json_into "$prefix"
 
 log "libraries ready in $prefix ($((SECONDS - started)) s)"
 echo "$prefix"
