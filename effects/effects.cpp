@@ -132,6 +132,7 @@ void ResetEffects() {
   TheEffects.nextSerial = 1;
   // The texts themselves go with the text objects' reset.
   TheEffects.scoreText[0] = TheEffects.scoreText[1] = nullptr;
+  TheEffects.scoreShown[0] = TheEffects.scoreShown[1] = -1;
   for (int i = 0; i < 2; ++i) TheEffects.wellX[i] = TheEffects.wellY[i] = 0;
 }
 

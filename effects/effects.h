@@ -75,8 +75,10 @@ struct EffectsState {
   // and jolt move them), [well][column][row]; 0 at rest. They belong to the
   // grid positions, never to the game's record.
   std::int64_t cellOffsetY[2][kGridColumns][kGridRows] = {};
-  // Each well's score text (effects/hud.h).
+  // Each well's score text (effects/hud.h) and the score it shows (-1
+  // before one is built).
   TextObject* scoreText[2] = {};
+  std::int64_t scoreShown[2] = {-1, -1};
   // Where each well is drawn (its top-left corner on the screen), set up by
   // the game screen at each new game; the fall of a lost well moves it down.
   std::int64_t wellX[2] = {};

@@ -55,6 +55,7 @@ void UpdateScoreText(PlayerState& player) {
   const std::u16string wide(digits.begin(), digits.end());
   const float scale = ScoreTextScale([&](float s) { return TextWidth(MainFont, wide, s); });
   TextObject*& text = ScoreText(player);
+  TheEffects.scoreShown[WellIndex(player)] = player.score;
   FreeTextObject(text);
   text = CreateTextObject(static_cast<int>(WellX(player)), 615, 260, 100, 2);
   if (text && ShadowFont) {

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::int64_t kPingEveryMs = 250;
 constexpr int kPongsBeforeStart = 3;
+// The longest the host holds its start for the joiner to hear of it.
+constexpr int kMaxStartHoldMs = 250;
 
 }  // namespace
 
@@ -109,16 +111,29 @@ bool Session::TakeGameStart(std::array<std::uint64_t, 4>* random) {
 void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   if (anyGame_) ++game_;
   anyGame_ = true;
-  if (role_ == Role::kHost) {
-    Message start = PlainMessage(MessageType::kStart);
-    start.random = random;
-    start.game = game_;
-    Send(start);
-  }
+  startRandom_ = random;
+  // Actions of the new game that arrive before it begins wait for its
+  // engine (the other side sends them again until they are acknowledged).
+  rollback_ = nullptr;
+  if (role_ == Role::kJoin) return BeginGame();
+  Message start = PlainMessage(MessageType::kStart);
+  start.random = random;
+  start.game = game_;
+  Send(start);
+  // The joiner begins when the start reaches it, half a round trip from
+  // now; beginning then as well keeps the two sides' frames together from
+  // the first one, instead of the host running ahead by the time the
+  // message takes (which costs waits at the guess limit until time keeping
+  // has closed the gap).
+  const std::int64_t hold = std::clamp(rtt_ / 2, 0, kMaxStartHoldMs);
+  if (hold == 0) return BeginGame();
+  startAt_ = now_ + hold;
+}
+
+void Session::BeginGame() {
+  startAt_ = -1;
   localRematch_ = remoteRematch_ = false;
   startPending_ = true;
-  startRandom_ = random;
-  rollback_ = nullptr;
   // The next Update starts the clock of the other side's progress.
   remoteProgress_ = ~std::uint64_t{0};
   phase_ = Phase::kPlaying;
@@ -213,6 +228,7 @@ void Session::TakeRollback(const Message& m) {
 
 void Session::Update(std::int64_t nowMs) {
   if (phase_ == Phase::kEnded) return;
+  now_ = nowMs;
   if (startedAt_ < 0) {
     startedAt_ = nowMs;
     lastHeard_ = nowMs;
@@ -265,6 +281,7 @@ void Session::Update(std::int64_t nowMs) {
                      true);
   }
   if (nowMs - lastHeard_ > kSilenceLimitMs) return EndOrWait(JoinFailure("Opponent left"), true);
+  if (startAt_ >= 0 && nowMs >= startAt_) BeginGame();
   if (phase_ == Phase::kPlaying) {
     // A check of the frames just run (a hash that differs or never came).
     if (rollback_ && rollback_->status() == RollbackLink::Status::kOutOfSync) return EndOutOfSync();
@@ -283,7 +300,8 @@ void Session::Update(std::int64_t nowMs) {
     lastPing_ = nowMs;
     Send(StampMessage(MessageType::kPing, static_cast<std::uint32_t>(nowMs)));
   }
-  if (phase_ == Phase::kMeasuring && role_ == Role::kHost && pongs_ >= kPongsBeforeStart) {
+  if (phase_ == Phase::kMeasuring && role_ == Role::kHost && pongs_ >= kPongsBeforeStart &&
+      startAt_ < 0) {
     StartGame(randomForGame_());
   }
 }

@@ -104,6 +104,9 @@ class Session {
   void End(const std::string& why, bool tellOther);
   void OnMessage(const Message& m, std::int64_t nowMs);
   void StartGame(const std::array<std::uint64_t, 4>& random);
+  // The game told to start begins here: the caller may take it, and the
+  // session plays it.
+  void BeginGame();
   // Hands a game message to the attached rollback link; its refusal ends
   // the session.
   void TakeRollback(const Message& m);
@@ -135,6 +138,10 @@ class Session {
   bool helloOk_ = false;
   bool localRematch_ = false, remoteRematch_ = false;
   bool startPending_ = false;
+  // The host's start, told to the joiner, begins at this time (-1: none
+  // held), half a round trip later, when the joiner hears of it.
+  std::int64_t startAt_ = -1;
+  std::int64_t now_ = 0;
   std::array<std::uint64_t, 4> startRandom_{};
   std::uint32_t game_ = 0;
   bool anyGame_ = false;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects/effects.h"
+#include "effects/hud.h"
 #include "font/bitmap_font.h"
 #include "game/action_feed.h"
 #include "game/player.h"
@@ -147,7 +149,16 @@ class OnlineFeed : public ActionFeed {
       o.waitingSince = -1;
     }
     // The picture shows the newest match, guessed frames included.
+    const int rerunBefore = engine.counters().framesRerun;
     TheMatch = engine.Current();
+    // A score text is rebuilt when a score event is shown, from the newest
+    // match; one that a rollback took back is put right here.
+    if (engine.counters().framesRerun != rerunBefore) {
+      for (PlayerState* player : {&Player1, &Player2}) {
+        const std::int64_t shown = TheEffects.scoreShown[WellIndex(*player)];
+        if (shown >= 0 && shown != player->score) UpdateScoreText(*player);
+      }
+    }
     if (o.pressFrame >= 0) {
       ++o.pressPasses;
       if (engine.NextFrame() > o.pressFrame) {

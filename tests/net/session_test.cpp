@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,12 +138,22 @@ const SessionSettings kSettings{"1.0.0", 0, 300, 100};
 TEST(NetSession, MatchingSidesGreetMeasureAndStartFromTheHostsRandomState) {
   Pair p(kSettings, kSettings);
   p.link.delayMs = 30;
-  p.Run(2000);
+  // The host holds its start for the half round trip the start message
+  // takes, so both sides begin within a frame of each other; until then it
+  // is not playing.
+  std::array<std::uint64_t, 4> ra{}, rb{};
+  std::int64_t beganA = -1, beganB = -1;
+  for (int t = 0; t < 2000; t += 16) {
+    p.Run(16);
+    if (beganA < 0 && p.a.TakeGameStart(&ra)) beganA = p.link.now;
+    if (beganB < 0 && p.b.TakeGameStart(&rb)) beganB = p.link.now;
+    EXPECT_EQ(p.a.phase() == Session::Phase::kPlaying, beganA >= 0);
+  }
   ASSERT_EQ(p.a.phase(), Session::Phase::kPlaying) << p.a.EndMessage();
   ASSERT_EQ(p.b.phase(), Session::Phase::kPlaying) << p.b.EndMessage();
-  std::array<std::uint64_t, 4> ra{}, rb{};
-  EXPECT_TRUE(p.a.TakeGameStart(&ra));
-  EXPECT_TRUE(p.b.TakeGameStart(&rb));
+  ASSERT_GE(beganA, 0);
+  ASSERT_GE(beganB, 0);
+  EXPECT_LE(std::abs(beganA - beganB), 16);
   EXPECT_EQ(ra, rb);
   EXPECT_EQ(ra[0], 9u);
   EXPECT_NEAR(p.a.RoundTripMs(), 60, 20);
