@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace plodix::net {
 namespace {
@@ -72,7 +73,7 @@ void Session::EndOrWait(const std::string& why, bool tellOther) {
   phase_ = Phase::kConnecting;
   helloOk_ = false;
   pongs_ = 0;
-  rtt_ = -1;
+  rtt_ = minRtt_ = -1;
   connectedAt_ = -1;
   lastPing_ = -1000000;
   lastRefusal_ = why;
@@ -120,12 +121,20 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   start.random = random;
   start.game = game_;
   Send(start);
-  // The joiner begins when the start reaches it, half a round trip from
-  // now; beginning then as well keeps the two sides' frames together from
-  // the first one, instead of the host running ahead by the time the
+  // Copies on the unreliable way as well: a start lost on the reliable
+  // channel (or held there behind a lost ping) would reach the joiner only
+  // with the resend, hundreds of milliseconds on, and the two sides would
+  // begin that far apart. The joiner takes whichever comes first.
+  const std::vector<std::uint8_t> bytes = Encode(start);
+  transport_->SendUnreliable(bytes);
+  transport_->SendUnreliable(bytes);
+  // The joiner begins when the start reaches it, about half a round trip
+  // from now; beginning then as well keeps the two sides' frames together
+  // from the first one, instead of the host running ahead by the time the
   // message takes (which costs waits at the guess limit until time keeping
-  // has closed the gap).
-  const std::int64_t hold = std::clamp(rtt_ / 2, 0, kMaxStartHoldMs);
+  // has closed the gap). The shortest round trip is the one a start that is
+  // not lost on the way takes.
+  const std::int64_t hold = std::clamp(minRtt_ / 2, 0, kMaxStartHoldMs);
   if (hold == 0) return BeginGame();
   startAt_ = now_ + hold;
 }
@@ -174,6 +183,7 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
       const std::uint32_t sample = static_cast<std::uint32_t>(nowMs) - m.stamp;
       const int ms = static_cast<int>(std::min<std::uint32_t>(sample, 10000));
       rtt_ = rtt_ < 0 ? ms : (rtt_ * 7 + ms) / 8;
+      minRtt_ = minRtt_ < 0 ? ms : std::min(minRtt_, ms);
       ++pongs_;
       return;
     }
@@ -183,13 +193,26 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
   if (!greeted) return EndOrWait("The other side sent a bad message (no greeting)", true);
   switch (m.type) {
     case MessageType::kStart:
+      // The other copies of a start already taken (a late one may come
+      // from the game before).
+      if (role_ == Role::kJoin && anyGame_ &&
+          (m.game < game_ || (m.game == game_ && m.random == startRandom_))) {
+        return;
+      }
       if (role_ != Role::kJoin ||
           !(phase_ == Phase::kMeasuring || (phase_ == Phase::kAfterGame && localRematch_)) ||
           m.game != (anyGame_ ? game_ + 1 : 0)) {
         return EndOrWait("The other side sent a bad message (an unexpected start)", true);
       }
+      // The host starts a rematch only once it asked itself, so its rematch
+      // message is still to come when the start overtook it.
+      rematchOvertaken_ = phase_ == Phase::kAfterGame && !remoteRematch_;
       return StartGame(m.random);
     case MessageType::kRematch:
+      if (rematchOvertaken_) {
+        rematchOvertaken_ = false;
+        return;
+      }
       if (phase_ != Phase::kAfterGame || remoteRematch_) {
         // A rematch asked just before this side saw the end counts as well.
         if (phase_ != Phase::kPlaying || remoteRematch_) {

@@ -135,9 +135,16 @@ class Session {
   std::int64_t lastPing_ = -1000000;
   int pongs_ = 0;
   int rtt_ = -1;
+  // The shortest round trip measured: a ping whose message or answer was
+  // lost and sent again makes a long sample, never a short one.
+  int minRtt_ = -1;
   bool helloOk_ = false;
   bool localRematch_ = false, remoteRematch_ = false;
   bool startPending_ = false;
+  // A joiner whose game began on a copy of the start that overtook the
+  // host's rematch message: that message, still on its way, is not a
+  // rematch of the game just begun.
+  bool rematchOvertaken_ = false;
   // The host's start, told to the joiner, begins at this time (-1: none
   // held), half a round trip later, when the joiner hears of it.
   std::int64_t startAt_ = -1;

@@ -137,7 +137,7 @@ const SessionSettings kSettings{"1.0.0", 0, 300, 100};
 
 TEST(NetSession, MatchingSidesGreetMeasureAndStartFromTheHostsRandomState) {
   Pair p(kSettings, kSettings);
-  p.link.delayMs = 30;
+  p.link.delayMs = p.link.unreliable.delayMs = 30;
   // The host holds its start for the half round trip the start message
   // takes, so both sides begin within a frame of each other; until then it
   // is not playing.
@@ -350,6 +350,43 @@ TEST(NetSession, ARematchStartsOnlyOnceBothAskedAndABadMessageEndsTheSession) {
   EXPECT_NE(p.a.EndMessage().find("bad message (unknown action bits)"), std::string::npos)
       << p.a.EndMessage();
   EXPECT_EQ(p.b.EndMessage(), "Opponent left");
+}
+
+// The host sends its start on the reliable channel and, as copies, on the
+// unreliable way, so a start held up on the reliable channel does not make
+// the joiner begin late. Here the reliable channel is slow: a copy of the
+// rematch's start overtakes the host's rematch message; the game begins
+// once, and the overtaken rematch message and the slow start change
+// nothing (the next rematch still needs both sides to ask).
+TEST(NetSession, AStartCopyThatOvertakesTheRematchBeginsTheGameOnce) {
+  Pair p(kSettings, kSettings);
+  p.Run(1500);
+  std::array<std::uint64_t, 4> r{};
+  ASSERT_TRUE(p.a.TakeGameStart(&r) && p.b.TakeGameStart(&r));
+  for (std::uint32_t game = 1; game <= 2; ++game) {
+    p.a.GameEnded();
+    p.b.GameEnded();
+    p.link.delayMs = game == 1 ? 200 : 0;
+    p.b.AskRematch();
+    p.Run(500);
+    ASSERT_TRUE(p.a.RemoteRematch());
+    p.a.AskRematch();
+    int startsA = 0, startsB = 0, beganB = -1;
+    for (int t = 16; t <= 800; t += 16) {
+      p.Run(16);
+      startsA += p.a.TakeGameStart(&r);
+      if (p.b.TakeGameStart(&r) && startsB++ == 0) beganB = t;
+    }
+    EXPECT_EQ(startsA, 1) << game;
+    EXPECT_EQ(startsB, 1) << game;
+    // Long before the reliable start arrives.
+    if (game == 1) EXPECT_LE(beganB, 32);
+    ASSERT_EQ(p.a.phase(), Session::Phase::kPlaying) << p.a.EndMessage();
+    ASSERT_EQ(p.b.phase(), Session::Phase::kPlaying) << p.b.EndMessage();
+    EXPECT_EQ(p.b.GameNumber(), game);
+    EXPECT_FALSE(p.a.RemoteRematch());
+    EXPECT_FALSE(p.b.RemoteRematch()) << game;
+  }
 }
 
 // The state hash covers every rule field: a change to any of those it once
