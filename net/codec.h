@@ -16,8 +16,10 @@
 namespace plodix::net {
 
 // Bumped whenever the messages or the way games run change (4: games run on
-// the rollback engine, which a lockstep build cannot follow).
-inline constexpr std::uint8_t kProtocolVersion = 4;
+// the rollback engine, which a lockstep build cannot follow; 5: the start
+// also comes as copies on the unreliable way, which a joiner of 4 would take
+// for a second start).
+inline constexpr std::uint8_t kProtocolVersion = 5;
 
 // Largest message in bytes, and the bounds of its variable parts.
 inline constexpr std::size_t kMaxMessageSize = 160;
