@@ -57,7 +57,9 @@ std::uint64_t ReplayFields(const Replay& r) {
 std::uint64_t MessageFields(const net::Message& m) {
   Fold f;
   f.Add(static_cast<std::uint8_t>(m.type));
-  f.Add(m.hello.protocol);
+  // Only a greeting carries a protocol number; elsewhere the field holds
+  // this build's own, which is not the stored bytes'.
+  if (m.type == net::MessageType::kHello) f.Add(m.hello.protocol);
   for (char c : m.hello.version) f.Add(static_cast<std::uint8_t>(c));
   f.Add(m.hello.handling);
   f.Add(m.hello.repeatDelay);
@@ -109,9 +111,9 @@ TEST(StoredBytes, KeptMessageStreamsDecodeAsMadeAndEncodeToTheSameBytes) {
     std::uint64_t fields;
   };
   const Case cases[] = {
-      {"actions", 4, 14926559465693406819ull},  {"greeting", 3, 8797390638248213405ull},
-      {"inputs", 4, 2452461672141593209ull},   {"refuse", 1, 15262876945012271755ull},
-      {"start", 3, 4762840676967863306ull},
+      {"actions", 4, 15757602482138074533ull},  {"greeting", 3, 3148194709255918485ull},
+      {"inputs", 4, 16691242335388568685ull},   {"refuse", 1, 2184664796425790556ull},
+      {"start", 3, 12297320613506720241ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
