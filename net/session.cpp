@@ -48,6 +48,10 @@ void Session::Send(const Message& m) {
   if (phase_ != Phase::kEnded) transport_->Send(Encode(m));
 }
 
+void Session::SendUnreliable(const Message& m) {
+  if (phase_ != Phase::kEnded) transport_->SendUnreliable(Encode(m));
+}
+
 void Session::End(const std::string& why, bool tellOther) {
   if (phase_ == Phase::kEnded) return;
   if (tellOther) transport_->Send(Encode(PlainMessage(MessageType::kLeave)));
@@ -176,7 +180,7 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
     case MessageType::kPing:
       if (greeted && pongsThisUpdate_ < kPongsPerUpdate) {
         ++pongsThisUpdate_;
-        Send(StampMessage(MessageType::kPong, m.stamp));
+        SendUnreliable(StampMessage(MessageType::kPong, m.stamp));
       }
       return;
     case MessageType::kPong: {
@@ -312,16 +316,27 @@ void Session::Update(std::int64_t nowMs) {
     if (progress != remoteProgress_) {
       remoteProgress_ = progress;
       lastProgress_ = nowMs;
-    } else if (nowMs - lastProgress_ > kProgressLimitMs) {
-      return End("Opponent stopped playing (nothing for " +
-                     std::to_string(kProgressLimitMs / 1000) + " s)",
-                 true);
+    } else {
+      // Once this side's game has ended the other side's frames stop as
+      // well, and only its report of the end (on the reliable channel,
+      // which a lossy link may hold up for seconds) is awaited.
+      const std::int64_t limit =
+          rollback_ && rollback_->LocalEnded() ? kEndReportLimitMs : kProgressLimitMs;
+      if (nowMs - lastProgress_ > limit) {
+        return End("Opponent stopped playing (nothing for " + std::to_string(limit / 1000) +
+                       " s)",
+                   true);
+      }
     }
   }
   if (!helloOk_) return;
   if (nowMs - lastPing_ >= kPingEveryMs) {
     lastPing_ = nowMs;
-    Send(StampMessage(MessageType::kPing, static_cast<std::uint32_t>(nowMs)));
+    // Pings and their answers go the unreliable way: one lost costs one
+    // sample, where on the reliable channel its resends (whose waits double
+    // each time) would hold up every message behind it, the end of a game
+    // or a rematch, for seconds on a lossy link.
+    SendUnreliable(StampMessage(MessageType::kPing, static_cast<std::uint32_t>(nowMs)));
   }
   if (phase_ == Phase::kMeasuring && role_ == Role::kHost && pongs_ >= kPongsBeforeStart &&
       startAt_ < 0) {

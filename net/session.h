@@ -30,6 +30,9 @@ inline constexpr std::int64_t kSilenceLimitMs = 30000;
 // During a game, the other side's frames not moving on for this long end the
 // session, whatever else (pings, say) keeps arriving.
 inline constexpr std::int64_t kProgressLimitMs = 10000;
+// After this side's game ended, the other side's report of its end not
+// arriving for this long ends the session the same way.
+inline constexpr std::int64_t kEndReportLimitMs = 30000;
 // A joiner gives up connecting after this long.
 inline constexpr std::int64_t kConnectLimitMs = 10000;
 // A joiner must greet within this long of connecting, and the first game
@@ -101,6 +104,7 @@ class Session {
 
  private:
   void Send(const Message& m);
+  void SendUnreliable(const Message& m);
   void End(const std::string& why, bool tellOther);
   void OnMessage(const Message& m, std::int64_t nowMs);
   void StartGame(const std::array<std::uint64_t, 4>& random);

@@ -125,11 +125,14 @@ struct Host {
   bool exited = false;
 };
 
+bool Never(const ENetEvent&) { return false; }
+
 // The test's own end of the link.
 struct Peer {
   Peer() {
     static const bool ready = enet_initialize() == 0;
-    if (ready) host = enet_host_create(nullptr, 1, 1, 0, 0);
+    // Two channels, as the game opens: its pings come the unreliable way.
+    if (ready) host = enet_host_create(nullptr, 1, 2, 0, 0);
   }
   ~Peer() {
     if (host) enet_host_destroy(host);
@@ -138,7 +141,7 @@ struct Peer {
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
     address.port = static_cast<enet_uint16>(port);
-    peer = host ? enet_host_connect(host, &address, 1, 0) : nullptr;
+    peer = host ? enet_host_connect(host, &address, 2, 0) : nullptr;
     if (!peer) return false;
     return Service(3000, [&](const ENetEvent& ev) { return ev.type == ENET_EVENT_TYPE_CONNECT; });
   }
@@ -180,6 +183,10 @@ struct Peer {
   bool Join(int port, int frames) {
     if (!Connect(port)) return false;
     if (!Service(5000, [&](const ENetEvent&) { return started; })) return false;
+    // The host begins its game half a round trip after it sent the start;
+    // actions that come before are dropped (the game's own peer sends them
+    // again until acknowledged, this one only once).
+    Service(200, Never);
     plodix::net::ActionRun run;
     run.game = game;
     run.actions.assign(static_cast<std::size_t>(frames), 0);
@@ -195,8 +202,6 @@ struct Peer {
   std::uint32_t game = 0;
   bool disconnected = false;
 };
-
-bool Never(const ENetEvent&) { return false; }
 
 // A peer that stops sending actions but keeps answering: the host's picture
 // stays with a notice of the wait, and Escape leaves during it.

@@ -326,9 +326,10 @@ void StartEngineOnGameStart(Session& s, Transport& transport, const Engine::Step
 }
 
 // Two sessions playing rollback games: the session starts each game and
-// hands the engines their messages; games end on both sides alike, a
-// rematch plays the next game (late messages of the last one left alone),
-// and a side whose frames stop moving on is noticed.
+// hands the engines their messages; games end on both sides alike (also
+// when the reports of the end are held up), a rematch plays the next game
+// (late messages of the last one left alone), and a side whose frames stop
+// moving on is noticed.
 TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
   const SessionSettings settings{"1.0.0", 0, 300, 100};
   LoopbackPair link;
@@ -365,7 +366,13 @@ TEST(NetRollback, SessionsPlayRollbackGamesFromStartToEndAndRematch) {
   }
   for (std::uint32_t game = 0; game < 2; ++game) {
     SCOPED_TRACE(game);
-    run(8000);
+    // In the second game the reliable channel holds everything for 12 s (a
+    // lossy link's resends can): the start comes by its unreliable copies,
+    // and each side waits for the other's report of the end past the limit
+    // on frames that stop moving on.
+    link.delayMs = game == 1 ? kProgressLimitMs + 2000 : 30;
+    run(game == 1 ? 8000 + kProgressLimitMs + 4000 : 8000);
+    link.delayMs = 30;
     for (int p = 0; p < 2; ++p) {
       ASSERT_TRUE(engines[p]);
       ASSERT_EQ(sessions[p].phase(), Session::Phase::kAfterGame) << sessions[p].EndMessage();
