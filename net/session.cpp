@@ -126,9 +126,9 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   start.game = game_;
   Send(start);
   // Copies on the unreliable way as well: a start lost on the reliable
-  // channel (or held there behind a lost ping) would reach the joiner only
-  // with the resend, hundreds of milliseconds on, and the two sides would
-  // begin that far apart. The joiner takes whichever comes first.
+  // channel would reach the joiner only with the resend, hundreds of
+  // milliseconds on, and the two sides would begin that far apart. The
+  // joiner takes whichever comes first.
   const std::vector<std::uint8_t> bytes = Encode(start);
   transport_->SendUnreliable(bytes);
   transport_->SendUnreliable(bytes);
@@ -136,8 +136,7 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   // from now; beginning then as well keeps the two sides' frames together
   // from the first one, instead of the host running ahead by the time the
   // message takes (which costs waits at the guess limit until time keeping
-  // has closed the gap). The shortest round trip is the one a start that is
-  // not lost on the way takes.
+  // has closed the gap).
   const std::int64_t hold = std::clamp(minRtt_ / 2, 0, kMaxStartHoldMs);
   if (hold == 0) return BeginGame();
   startAt_ = now_ + hold;

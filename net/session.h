@@ -139,8 +139,8 @@ class Session {
   std::int64_t lastPing_ = -1000000;
   int pongs_ = 0;
   int rtt_ = -1;
-  // The shortest round trip measured: a ping whose message or answer was
-  // lost and sent again makes a long sample, never a short one.
+  // The shortest round trip measured: the way a start's first copy takes,
+  // where jitter and a busy pass only ever lengthen a sample.
   int minRtt_ = -1;
   bool helloOk_ = false;
   bool localRematch_ = false, remoteRematch_ = false;
