@@ -18,10 +18,12 @@ namespace plodix::net {
 #if PLODIX_HAVE_ENET
 namespace {
 
-// A peer from which nothing at all has come for this long (not even the
-// link's own acknowledgements and pings, which keep coming while a lossy link
-// retries) counts as gone: a vanished machine ends the session within 5 s,
-// an outage of 3 s does not.
+// A peer from which no datagram at all has come for this long counts as
+// gone: a vanished machine ends the session within 5 s, an outage of 3 s
+// does not. Every datagram counts, not only messages and acknowledgements:
+// while a host's answer to the join is still unacknowledged (those
+// acknowledgements lost on a lossy link), the host sends nothing but that
+// answer again, and the joiner must not take it for gone meanwhile.
 constexpr enet_uint32 kSilentMs = 4500;
 // ENet's own timeouts stay long, so its doubling retry back-off on a lossy
 // link never drops a peer that still answers.
@@ -180,7 +182,7 @@ class EnetLink : public Transport {
           peer_ = event.peer;
           connected_ = true;
           lastHeard_ = enet_time_get();
-          lastReceive_ = peer_->lastReceiveTime;
+          heard_ = false;
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
           // ENet drops a share of unreliable packets while the round trip
           // rises; the actions sent unreliably are few and small, and each
@@ -215,11 +217,10 @@ class EnetLink : public Transport {
           break;
       }
     }
-    // Heard from: a message, or a change of the link's own receive time
-    // (acknowledgements and pings).
+    // Heard from: any datagram of the peer's, seen by the datagram check.
     const enet_uint32 now = enet_time_get();
-    if (peer_ && peer_->lastReceiveTime != lastReceive_) {
-      lastReceive_ = peer_->lastReceiveTime;
+    if (heard_) {
+      heard_ = false;
       lastHeard_ = now;
     }
     if (connected_ && peer_ && now - lastHeard_ > kSilentMs) {
@@ -274,20 +275,20 @@ class EnetLink : public Transport {
     return true;
   }
 
-  // Every datagram, before ENet reads it: one announcing a packet larger
-  // than any message is dropped whole (ENet would refuse the packet but keep
-  // the rest of its reliable channel waiting for it); from the joiner, it
-  // ends the session.
+  // Every datagram, before ENet reads it: one from the peer counts as
+  // hearing from it. One announcing a packet larger than any message is
+  // dropped whole (ENet would refuse the packet but keep the rest of its
+  // reliable channel waiting for it); from the peer, it ends the session.
   static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
-    if (LargestPayload(host->receivedData, host->receivedDataLength) <= kMaxPacket) return 0;
+    const bool tooLarge = LargestPayload(host->receivedData, host->receivedDataLength) > kMaxPacket;
     for (auto& [h, link] : Links()) {
-      if (h != host || !link->peer_ || !link->connected_) continue;
+      if (h != host || !link->peer_) continue;
       const ENetAddress& a = link->peer_->address;
-      if (a.host == host->receivedAddress.host && a.port == host->receivedAddress.port) {
-        link->tooLarge_ = true;
-      }
+      if (a.host != host->receivedAddress.host || a.port != host->receivedAddress.port) continue;
+      link->heard_ = true;
+      if (tooLarge && link->connected_) link->tooLarge_ = true;
     }
-    return 1;
+    return tooLarge ? 1 : 0;
   }
 
   ENetHost* host_;
@@ -297,7 +298,7 @@ class EnetLink : public Transport {
   bool closed_ = false;
   bool tooLarge_ = false;
   enet_uint32 lastHeard_ = 0;
-  enet_uint32 lastReceive_ = 0;
+  bool heard_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real ENet link in one process on 127.0.0.1: a host and a joiner
 // exchange messages both ways on the reliable channel and on the unreliable
-// one, which arrive as ordinary messages. Every wait is bounded.
+// one, which arrive as ordinary messages, also when the join's last step is
+// lost for seconds. Every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,11 +12,39 @@
 #include <vector>
 
 #include "net/enet_transport.h"
+#include "support/udp_relay.h"
 
 namespace plodix::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Polls both ends, noting connections and messages; a closed link fails.
+struct Ends {
+  Transport* end[2];
+  bool connected[2] = {false, false};
+  std::vector<std::vector<std::uint8_t>> got[2];
+  void Serve() {
+    for (int s = 0; s < 2; ++s) {
+      TransportEvent event;
+      while (end[s]->Poll(&event)) {
+        ASSERT_NE(event.kind, TransportEvent::kClosed) << (s == 0 ? "host: " : "joiner: ") << event.reason;
+        if (event.kind == TransportEvent::kConnected) connected[s] = true;
+        if (event.kind == TransportEvent::kMessage) got[s].push_back(event.data);
+      }
+    }
+  }
+  template <typename Done>
+  bool Until(Done done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done() && Clock::now() < end) {
+      Serve();
+      if (::testing::Test::HasFatalFailure()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+};
 
 TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
   std::string error;
@@ -24,39 +53,19 @@ TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
   ASSERT_TRUE(host) << error;
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", BoundPort(*host), &error);
   ASSERT_TRUE(join) << error;
-  Transport* ends[2] = {host.get(), join.get()};
-  bool connected[2] = {false, false};
-  // What each side received: reliable ones start with 'R', unreliable 'U'.
-  std::vector<std::vector<std::uint8_t>> got[2];
-  const auto serve = [&] {
-    for (int s = 0; s < 2; ++s) {
-      TransportEvent event;
-      while (ends[s]->Poll(&event)) {
-        ASSERT_NE(event.kind, TransportEvent::kClosed) << event.reason;
-        if (event.kind == TransportEvent::kConnected) connected[s] = true;
-        if (event.kind == TransportEvent::kMessage) got[s].push_back(event.data);
-      }
-    }
-  };
-  const auto until = [&](auto done) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!done() && Clock::now() < end) {
-      serve();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  };
-  ASSERT_TRUE(until([&] { return connected[0] && connected[1]; }));
+  Ends e{{host.get(), join.get()}};
+  ASSERT_TRUE(e.Until([&] { return e.connected[0] && e.connected[1]; }, std::chrono::seconds(5)));
   for (int s = 0; s < 2; ++s) {
-    ends[s]->Send({'R', static_cast<std::uint8_t>(s)});
-    for (std::uint8_t i = 0; i < 10; ++i) ends[s]->SendUnreliable({'U', static_cast<std::uint8_t>(s), i});
+    e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
+    for (std::uint8_t i = 0; i < 10; ++i) e.end[s]->SendUnreliable({'U', static_cast<std::uint8_t>(s), i});
   }
   // Nothing is lost on 127.0.0.1 without a relay: all 11 arrive each way.
-  ASSERT_TRUE(until([&] { return got[0].size() >= 11 && got[1].size() >= 11; }))
-      << got[0].size() << " and " << got[1].size() << " messages";
+  ASSERT_TRUE(e.Until([&] { return e.got[0].size() >= 11 && e.got[1].size() >= 11; },
+                      std::chrono::seconds(5)))
+      << e.got[0].size() << " and " << e.got[1].size() << " messages";
   for (int s = 0; s < 2; ++s) {
     int reliable = 0, unreliable = 0;
-    for (const auto& m : got[s]) {
+    for (const auto& m : e.got[s]) {
       ASSERT_GE(m.size(), 2u);
       EXPECT_EQ(m[1], 1 - s) << "from the other side";
       (m[0] == 'R' ? reliable : unreliable) += 1;
@@ -64,6 +73,33 @@ TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
     EXPECT_EQ(reliable, 1);
     EXPECT_EQ(unreliable, 10);
   }
+  join->Close();
+  host->Close();
+}
+
+// The joiner's acknowledgements of the host's answer are lost for 5.5 s, so
+// the host, not yet linked, sends nothing but that answer again (after 0.5,
+// 1.5, 3.5 and 7.5 s). The joiner, linked since the first answer, hears no
+// message meanwhile; it must not take the host for gone, and once an
+// acknowledgement gets through both ends are linked and talk.
+TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileItsAcknowledgementsAreLost) {
+  std::string error;
+  std::unique_ptr<Transport> host = HostOn(0, &error);
+  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
+  ASSERT_TRUE(host) << error;
+  test::UdpRelay relay(BoundPort(*host),
+                       {.drop = [](const test::UdpRelay::Datagram& d, std::mt19937&) {
+                         // The join itself goes through, then nothing of the joiner's.
+                         return d.towardHost && d.index > 0 && d.at < std::chrono::milliseconds(5500);
+                       }});
+  std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
+  ASSERT_TRUE(join) << error;
+  Ends e{{host.get(), join.get()}};
+  ASSERT_TRUE(e.Until([&] { return e.connected[1]; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(10)));
+  EXPECT_GT(relay.lost, 0);
+  for (int s = 0; s < 2; ++s) e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
+  ASSERT_TRUE(e.Until([&] { return !e.got[0].empty() && !e.got[1].empty(); }, std::chrono::seconds(3)));
   join->Close();
   host->Close();
 }

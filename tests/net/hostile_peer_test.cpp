@@ -294,8 +294,7 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   if (!kAddressSanitizer) EXPECT_LE(rssMost - rssBefore, 4096);
 }
 
-// A peer that goes silent (no acknowledgements either) is given up after
-// 4.8 s, and the host says goodbye on the link: the peer, answering again,
+// A peer that goes silent (no datagrams at all) is given up after 4.5 s, and the host says goodbye on the link: the peer, answering again,
 // finds it waiting at once instead of waiting out its own limits.
 TEST(HostilePeer, ASideThatGivesUpOnSilenceSaysGoodbye) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";

@@ -5,17 +5,10 @@
 // actions are a fixed function of the frame they land in, so whatever the
 // link does, the final state must equal one straight run of the step with
 // the real actions (no guessing, no going back).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <deque>
 #include <random>
 #include <thread>
 #include <cstdint>
@@ -29,6 +22,7 @@
 #include "net/loopback.h"
 #include "net/rollback.h"
 #include "net/session.h"
+#include "support/udp_relay.h"
 
 namespace plodix::net {
 namespace {
@@ -486,96 +480,6 @@ TEST(NetRollback, EventsOfConfirmedFramesArePlayedOnceAndNoneOfGuessesTakenBack)
   }
 }
 
-// A UDP relay on 127.0.0.1 in a thread of the test: the joiner sends to its
-// port, it forwards to the host's port and back, each datagram 25 to 35 ms
-// late and one in six lost (seeded). Stops when destroyed.
-class LossyRelay {
- public:
-  explicit LossyRelay(int hostPort) {
-    front_ = Bound();
-    back_ = Bound();
-    host_.sin_family = AF_INET;
-    host_.sin_port = htons(static_cast<std::uint16_t>(hostPort));
-    host_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~LossyRelay() {
-    stop_ = true;
-    thread_.join();
-    close(front_);
-    close(back_);
-  }
-  int Port() const {
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    getsockname(front_, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-  }
-  std::atomic<int> lost{0}, forwarded{0};
-
- private:
-  using Clock = std::chrono::steady_clock;
-  struct Datagram {
-    Clock::time_point due;
-    int socket;
-    sockaddr_in to;
-    std::vector<std::uint8_t> data;
-  };
-  static int Bound() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return s;
-  }
-  void Run() {
-    std::mt19937 random(11);
-    std::deque<Datagram> queue;
-    sockaddr_in joiner{};
-    bool haveJoiner = false;
-    std::uint8_t buffer[2048];
-    while (!stop_) {
-      pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
-      poll(fds, 2, 1);
-      for (int i = 0; i < 2; ++i) {
-        if (!(fds[i].revents & POLLIN)) continue;
-        sockaddr_in from{};
-        socklen_t n = sizeof from;
-        const ssize_t got = recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
-        if (got <= 0) continue;
-        if (i == 0) {
-          joiner = from;
-          haveJoiner = true;
-        } else if (!haveJoiner) {
-          continue;
-        }
-        if (random() % 6 == 0) {
-          ++lost;
-          continue;
-        }
-        const auto late = std::chrono::milliseconds(25 + random() % 11);
-        Datagram d{Clock::now() + late, i == 0 ? back_ : front_, i == 0 ? host_ : joiner,
-                   std::vector<std::uint8_t>(buffer, buffer + got)};
-        // Kept in order of delivery, so jitter lets later ones overtake.
-        auto at = queue.end();
-        while (at != queue.begin() && std::prev(at)->due > d.due) --at;
-        queue.insert(at, std::move(d));
-      }
-      while (!queue.empty() && queue.front().due <= Clock::now()) {
-        const Datagram& d = queue.front();
-        sendto(d.socket, d.data.data(), d.data.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), sizeof d.to);
-        ++forwarded;
-        queue.pop_front();
-      }
-    }
-  }
-  int front_ = -1, back_ = -1;
-  sockaddr_in host_{};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // The real link: actions on ENet's unsequenced channel through the relay's
 // loss, delay and reordering; both sides end equal to the straight run.
 // Bounded: 15 s at most.
@@ -584,7 +488,14 @@ TEST(NetRollback, OverTheRealLinkThroughALossyRelayBothSidesEndAsTheStraightRun)
   std::unique_ptr<Transport> host = HostOn(0, &error);
   if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
   ASSERT_TRUE(host) << error;
-  LossyRelay relay(BoundPort(*host));
+  // Each datagram 25 to 35 ms late, one in six lost.
+  test::UdpRelay relay(BoundPort(*host),
+                       {.lateMinMs = 25,
+                        .lateSpreadMs = 10,
+                        .seed = 11,
+                        .drop = [](const test::UdpRelay::Datagram&, std::mt19937& random) {
+                          return random() % 6 == 0;
+                        }});
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
   ASSERT_TRUE(join) << error;
   Transport* links[2] = {host.get(), join.get()};
