@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // Polls both ends, noting connections and messages; a closed link fails.
 struct Ends {
+  Ends(Transport* host, Transport* join) : end{host, join} {}
   Transport* end[2];
   bool connected[2] = {false, false};
   std::vector<std::vector<std::uint8_t>> got[2];
@@ -53,7 +54,7 @@ TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
   ASSERT_TRUE(host) << error;
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", BoundPort(*host), &error);
   ASSERT_TRUE(join) << error;
-  Ends e{{host.get(), join.get()}};
+  Ends e(host.get(), join.get());
   ASSERT_TRUE(e.Until([&] { return e.connected[0] && e.connected[1]; }, std::chrono::seconds(5)));
   for (int s = 0; s < 2; ++s) {
     e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
@@ -94,7 +95,7 @@ TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileItsAcknowledgementsAreLost) {
                        }});
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
   ASSERT_TRUE(join) << error;
-  Ends e{{host.get(), join.get()}};
+  Ends e(host.get(), join.get());
   ASSERT_TRUE(e.Until([&] { return e.connected[1]; }, std::chrono::seconds(2)));
   ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(10)));
   EXPECT_GT(relay.lost, 0);

@@ -291,7 +291,9 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   EXPECT_GE(dumpsDuring, 2);
   // Under AddressSanitizer every freed packet waits in its quarantine (up
   // to 256 MB), so resident memory says nothing about the game there.
-  if (!kAddressSanitizer) EXPECT_LE(rssMost - rssBefore, 4096);
+  if (!kAddressSanitizer) {
+    EXPECT_LE(rssMost - rssBefore, 4096);
+  }
 }
 
 // A peer that goes silent (no datagrams at all) is given up after 4.5 s, and the host says goodbye on the link: the peer, answering again,

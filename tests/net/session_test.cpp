@@ -380,7 +380,9 @@ TEST(NetSession, AStartCopyThatOvertakesTheRematchBeginsTheGameOnce) {
     EXPECT_EQ(startsA, 1) << game;
     EXPECT_EQ(startsB, 1) << game;
     // Long before the reliable start arrives.
-    if (game == 1) EXPECT_LE(beganB, 32);
+    if (game == 1) {
+      EXPECT_LE(beganB, 32);
+    }
     ASSERT_EQ(p.a.phase(), Session::Phase::kPlaying) << p.a.EndMessage();
     ASSERT_EQ(p.b.phase(), Session::Phase::kPlaying) << p.b.EndMessage();
     EXPECT_EQ(p.b.GameNumber(), game);
