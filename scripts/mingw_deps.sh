@@ -97,9 +97,15 @@ build_archive() {
   # (Its CMake set-up crashes CMake 3.25 on a cross-compiler run check; the
   # configure script has no such step.)
   # Debian's patches touch Makefile.am and configure.ac for tests and iconv
-  # only (both unused here): the shipped generated files stay in force.
+  # only (both unused here): the shipped generated files stay in force. They
+  # all take one and the same time, later than the patches: touched one by
+  # one, a clock tick between two of them left config.h.in older than
+  # aclocal.m4, and make then wanted autoheader to make it again.
+  local stamp
+  stamp=$(mktemp) || return 1
   find . \( -name aclocal.m4 -o -name configure -o -name Makefile.in -o -name config.h.in \) \
-    -exec touch {} +
+    -exec touch -r "$stamp" {} +
+  rm -f "$stamp"
   rm -rf _win && mkdir _win && cd _win
   ../configure --host=$triple --prefix="$prefix" --enable-shared --disable-static \
     --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl --disable-xattr \
