@@ -166,6 +166,22 @@ int MinCol(const std::set<std::pair<int, int>>& cells) {
   for (const auto& c : cells) m = std::min(m, c.second);
   return m;
 }
+// Whether the cells form one piece: each reached from the others through
+// side-by-side neighbours.
+bool Joined(const std::set<std::pair<int, int>>& cells) {
+  if (cells.empty()) return false;
+  std::set<std::pair<int, int>> reached{*cells.begin()};
+  std::vector<std::pair<int, int>> todo{*cells.begin()};
+  while (!todo.empty()) {
+    const auto [row, col] = todo.back();
+    todo.pop_back();
+    for (const auto& next : {std::pair{row - 1, col}, std::pair{row + 1, col}, std::pair{row, col - 1},
+                             std::pair{row, col + 1}}) {
+      if (cells.count(next) && reached.insert(next).second) todo.push_back(next);
+    }
+  }
+  return reached.size() == cells.size();
+}
 std::set<std::pair<int, int>> Shape(const std::set<std::pair<int, int>>& cells) {
   int r0 = 99, c0 = 99;
   for (const auto& c : cells) r0 = std::min(r0, c.first), c0 = std::min(c0, c.second);
@@ -385,14 +401,15 @@ class RealWindowGame : public ::testing::Test {
 
   // Waits for a falling piece wholly in sight in the top rows of the well
   // at boardX (a new piece shows its lower part first; the countdown's "GO !"
-  // covers the well while it fades).
+  // covers the well while it fades, and a bright spot of its fading letters
+  // beside three cells of the piece is no piece of four).
   Well WaitForPiece(const std::string& name, int boardX) {
     bool reached;
     const Shot s = WaitFor(
         name, 8000,
         [&](const Shot& shot) {
           const auto cells = Well::Read(shot, boardX).Upper();
-          if (cells.size() != 4) return false;
+          if (cells.size() != 4 || !Joined(cells)) return false;
           for (const auto& c : cells) {
             if (c.first > 5) return false;
           }
