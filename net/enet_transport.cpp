@@ -182,7 +182,6 @@ class EnetLink : public Transport {
           peer_ = event.peer;
           connected_ = true;
           lastHeard_ = enet_time_get();
-          heard_ = false;
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
           // ENet drops a share of unreliable packets while the round trip
           // rises; the actions sent unreliably are few and small, and each
@@ -195,7 +194,6 @@ class EnetLink : public Transport {
         case ENET_EVENT_TYPE_RECEIVE: {
           const bool ours = event.peer == peer_ && connected_;
           if (ours) {
-            lastHeard_ = enet_time_get();
             out->kind = TransportEvent::kMessage;
             out->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
           }
@@ -217,12 +215,8 @@ class EnetLink : public Transport {
           break;
       }
     }
-    // Heard from: any datagram of the peer's, seen by the datagram check.
+    // Heard from: any datagram of the peer's, noted by the datagram check.
     const enet_uint32 now = enet_time_get();
-    if (heard_) {
-      heard_ = false;
-      lastHeard_ = now;
-    }
     if (connected_ && peer_ && now - lastHeard_ > kSilentMs) {
       // The other side, should it still listen, hears the goodbye at once
       // instead of waiting out its own silence limit.
@@ -285,7 +279,7 @@ class EnetLink : public Transport {
       if (h != host || !link->peer_) continue;
       const ENetAddress& a = link->peer_->address;
       if (a.host != host->receivedAddress.host || a.port != host->receivedAddress.port) continue;
-      link->heard_ = true;
+      link->lastHeard_ = enet_time_get();
       if (tooLarge && link->connected_) link->tooLarge_ = true;
     }
     return tooLarge ? 1 : 0;
@@ -298,7 +292,6 @@ class EnetLink : public Transport {
   bool closed_ = false;
   bool tooLarge_ = false;
   enet_uint32 lastHeard_ = 0;
-  bool heard_ = false;
 };
 
 }  // namespace

@@ -129,9 +129,8 @@ void Session::StartGame(const std::array<std::uint64_t, 4>& random) {
   // channel would reach the joiner only with the resend, hundreds of
   // milliseconds on, and the two sides would begin that far apart. The
   // joiner takes whichever comes first.
-  const std::vector<std::uint8_t> bytes = Encode(start);
-  transport_->SendUnreliable(bytes);
-  transport_->SendUnreliable(bytes);
+  SendUnreliable(start);
+  SendUnreliable(start);
   // The joiner begins when the start reaches it, about half a round trip
   // from now; beginning then as well keeps the two sides' frames together
   // from the first one, instead of the host running ahead by the time the

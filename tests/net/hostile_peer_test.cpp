@@ -296,8 +296,9 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   }
 }
 
-// A peer that goes silent (no datagrams at all) is given up after 4.5 s, and the host says goodbye on the link: the peer, answering again,
-// finds it waiting at once instead of waiting out its own limits.
+// A peer that goes silent (no datagrams at all) is given up after 4.5 s,
+// and the host says goodbye on the link: the peer, answering again, finds
+// it waiting at once instead of waiting out its own limits.
 TEST(HostilePeer, ASideThatGivesUpOnSilenceSaysGoodbye) {
   if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
   Host host("silent", "9000 dump gone.json\n9100 quit\n");
