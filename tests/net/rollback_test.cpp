@@ -509,7 +509,10 @@ TEST(NetRollback, OverTheRealLinkThroughALossyRelayBothSidesEndAsTheStraightRun)
     for (int p = 0; p < 2; ++p) {
       TransportEvent event;
       while (links[p]->Poll(&event)) {
-        ASSERT_NE(event.kind, TransportEvent::kClosed) << event.reason;
+        ASSERT_NE(event.kind, TransportEvent::kClosed)
+            << (p == 0 ? "host: " : "joiner: ") << event.reason << " (linked: " << (side[0] != nullptr)
+            << (side[1] != nullptr) << ", relay lost " << relay.lost << " of "
+            << relay.lost + relay.forwarded << ")";
         if (event.kind == TransportEvent::kConnected) {
           side[p] = std::make_unique<Engine>(links[p], p, Toy{}, &ToyStep, &ToyHash);
         }
