@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -488,13 +489,18 @@ TEST(NetRollback, OverTheRealLinkThroughALossyRelayBothSidesEndAsTheStraightRun)
   std::unique_ptr<Transport> host = HostOn(0, &error);
   if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
   ASSERT_TRUE(host) << error;
-  // Each datagram 25 to 35 ms late, one in six lost.
+  // Each datagram 25 to 35 ms late, one in six lost once both sides are
+  // linked. The join itself goes through whole: a join over a lossy link
+  // has tests of its own (EnetLink), and losing its few datagrams here
+  // only made the game's start wait on the host's resends, whose gaps
+  // double up to 4 s.
+  std::atomic<bool> linked{false};
   test::UdpRelay relay(BoundPort(*host),
                        {.lateMinMs = 25,
                         .lateSpreadMs = 10,
                         .seed = 11,
-                        .drop = [](const test::UdpRelay::Datagram&, std::mt19937& random) {
-                          return random() % 6 == 0;
+                        .drop = [&linked](const test::UdpRelay::Datagram&, std::mt19937& random) {
+                          return linked && random() % 6 == 0;
                         }});
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
   ASSERT_TRUE(join) << error;
@@ -515,6 +521,7 @@ TEST(NetRollback, OverTheRealLinkThroughALossyRelayBothSidesEndAsTheStraightRun)
             << relay.lost + relay.forwarded << ")";
         if (event.kind == TransportEvent::kConnected) {
           side[p] = std::make_unique<Engine>(links[p], p, Toy{}, &ToyStep, &ToyHash);
+          linked = side[0] && side[1];
         }
         Message m;
         if (event.kind == TransportEvent::kMessage && side[p] &&
