@@ -25,6 +25,13 @@ namespace {
 // acknowledgements lost on a lossy link), the host sends nothing but that
 // answer again, and the joiner must not take it for gone meanwhile.
 constexpr enet_uint32 kSilentMs = 4500;
+// A joiner is linked once the host's answer arrives, the host only once the
+// joiner's acknowledgement of it does; until then the host has nothing to
+// send but its answer again, with waits that double (1, 2, then 4 s), and
+// one of those lost on a lossy link leaves the joiner 6 s without a word.
+// So until the host's first message shows it linked too, a joiner waits as
+// long as a join may take.
+constexpr enet_uint32 kSilentBeforeAnswerMs = 10000;
 // ENet's own timeouts stay long, so its doubling retry back-off on a lossy
 // link never drops a peer that still answers.
 constexpr enet_uint32 kTimeoutMinMs = 15000;
@@ -181,6 +188,7 @@ class EnetLink : public Transport {
           }
           peer_ = event.peer;
           connected_ = true;
+          answered_ = hosting_;
           lastHeard_ = enet_time_get();
           enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
           // ENet drops a share of unreliable packets while the round trip
@@ -194,6 +202,7 @@ class EnetLink : public Transport {
         case ENET_EVENT_TYPE_RECEIVE: {
           const bool ours = event.peer == peer_ && connected_;
           if (ours) {
+            answered_ = true;
             out->kind = TransportEvent::kMessage;
             out->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
           }
@@ -217,12 +226,12 @@ class EnetLink : public Transport {
     }
     // Heard from: any datagram of the peer's, noted by the datagram check.
     const enet_uint32 now = enet_time_get();
-    if (connected_ && peer_ && now - lastHeard_ > kSilentMs) {
+    if (connected_ && peer_ && now - lastHeard_ > (answered_ ? kSilentMs : kSilentBeforeAnswerMs)) {
       // The other side, should it still listen, hears the goodbye at once
       // instead of waiting out its own silence limit.
       enet_peer_disconnect_now(peer_, 0);
       peer_ = nullptr;
-      return Lost(out, "Opponent left");
+      return Lost(out, answered_ ? "Opponent left" : "Could not reach the host");
     }
     return false;
   }
@@ -289,6 +298,9 @@ class EnetLink : public Transport {
   ENetPeer* peer_;
   bool hosting_;
   bool connected_ = false;
+  // A message came from the peer since it linked (a host's peer has
+  // answered by linking).
+  bool answered_ = false;
   bool closed_ = false;
   bool tooLarge_ = false;
   enet_uint32 lastHeard_ = 0;

@@ -298,9 +298,12 @@ void Session::Update(std::int64_t nowMs) {
     return;
   }
   // A joiner that never greets, or never lets the first game start, does not
-  // hold the host's only place.
-  if (!anyGame_ && ((phase_ == Phase::kGreeting && nowMs - connectedAt_ > kGreetingLimitMs) ||
-                    nowMs - connectedAt_ > kConnectLimitMs)) {
+  // hold the host's only place. A joiner waits for the host's greeting as
+  // long as for the first game: it links before the host does, and on a
+  // lossy link the host may take seconds to link and greet.
+  const bool greetingLate =
+      role_ == Role::kHost && phase_ == Phase::kGreeting && nowMs - connectedAt_ > kGreetingLimitMs;
+  if (!anyGame_ && (greetingLate || nowMs - connectedAt_ > kConnectLimitMs)) {
     return EndOrWait(role_ == Role::kHost ? "A joiner did not start a game in time"
                                           : "Could not reach the host",
                      true);

@@ -37,7 +37,8 @@ inline constexpr std::int64_t kEndReportLimitMs = 30000;
 inline constexpr std::int64_t kConnectLimitMs = 10000;
 // A joiner must greet within this long of connecting, and the first game
 // must start within kConnectLimitMs of it; else a host lets it go and waits
-// for another, and a joiner gives up.
+// for another, and a joiner gives up (a joiner waits for the host's greeting
+// until kConnectLimitMs too).
 inline constexpr std::int64_t kGreetingLimitMs = 5000;
 // Link events taken in one Update, and pings answered in one: a flood costs
 // a bounded share of a frame (the rest waits for the next Update; surplus

@@ -78,31 +78,37 @@ TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
   host->Close();
 }
 
-// The joiner's acknowledgements of the host's answer are lost for 5.5 s, so
-// the host, not yet linked, sends nothing but that answer again (after 0.5,
-// 1.5, 3.5 and 7.5 s). The joiner, linked since the first answer, hears no
+// After the join's first exchange, datagrams are lost for 5.5 s, so the
+// host, not yet linked, sends nothing but its answer again (after 0.5, 1.5,
+// 3.5 and 7.5 s). The joiner, linked since the first answer, hears no
 // message meanwhile; it must not take the host for gone, and once an
-// acknowledgement gets through both ends are linked and talk.
-TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileItsAcknowledgementsAreLost) {
-  std::string error;
-  std::unique_ptr<Transport> host = HostOn(0, &error);
-  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
-  ASSERT_TRUE(host) << error;
-  test::UdpRelay relay(BoundPort(*host),
-                       {.drop = [](const test::UdpRelay::Datagram& d, std::mt19937&) {
-                         // The join itself goes through, then nothing of the joiner's.
-                         return d.towardHost && d.index > 0 && d.at < std::chrono::milliseconds(5500);
-                       }});
-  std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
-  ASSERT_TRUE(join) << error;
-  Ends e(host.get(), join.get());
-  ASSERT_TRUE(e.Until([&] { return e.connected[1]; }, std::chrono::seconds(2)));
-  ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(10)));
-  EXPECT_GT(relay.lost, 0);
-  for (int s = 0; s < 2; ++s) e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
-  ASSERT_TRUE(e.Until([&] { return !e.got[0].empty() && !e.got[1].empty(); }, std::chrono::seconds(3)));
-  join->Close();
-  host->Close();
+// acknowledgement gets through both ends are linked and talk. Either only
+// the joiner's acknowledgements are lost (the host's answers still come),
+// or everything is, and the joiner hears nothing at all for 7.5 s.
+TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
+  for (const bool answersLost : {false, true}) {
+    SCOPED_TRACE(answersLost ? "the host's answers lost too" : "acknowledgements lost");
+    std::string error;
+    std::unique_ptr<Transport> host = HostOn(0, &error);
+    if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
+    ASSERT_TRUE(host) << error;
+    test::UdpRelay relay(BoundPort(*host),
+                         {.drop = [answersLost](const test::UdpRelay::Datagram& d, std::mt19937&) {
+                           // The join's first datagram each way goes through.
+                           return (d.towardHost || answersLost) && d.index > 0 &&
+                                  d.at < std::chrono::milliseconds(5500);
+                         }});
+    std::unique_ptr<Transport> join = JoinAt("127.0.0.1", relay.Port(), &error);
+    ASSERT_TRUE(join) << error;
+    Ends e(host.get(), join.get());
+    ASSERT_TRUE(e.Until([&] { return e.connected[1]; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(10)));
+    EXPECT_GT(relay.lost, 0);
+    for (int s = 0; s < 2; ++s) e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
+    ASSERT_TRUE(e.Until([&] { return !e.got[0].empty() && !e.got[1].empty(); }, std::chrono::seconds(3)));
+    join->Close();
+    host->Close();
+  }
 }
 
 }  // namespace

@@ -327,6 +327,21 @@ TEST(NetSession, ALinkLostBeforeTheFirstGameIsAFailedJoin) {
   }
 }
 
+// A joiner links before the host does, and on a lossy link the host may
+// link and greet seconds later: the joiner waits for its greeting as long as
+// for the first game (10 s), not only the 5 s a host gives a joiner.
+TEST(NetSession, AJoinerWaitsForTheGreetingOfAHostThatLinksLate) {
+  Pair p(kSettings, kSettings);
+  for (int t = 0; t < 7000; t += 16) {
+    p.link.now += 16;
+    p.b.Update(p.link.now);
+  }
+  ASSERT_EQ(p.b.phase(), Session::Phase::kGreeting) << p.b.EndMessage();
+  p.Run(1500);
+  EXPECT_EQ(p.a.phase(), Session::Phase::kPlaying);
+  EXPECT_EQ(p.b.phase(), Session::Phase::kPlaying) << p.b.EndMessage();
+}
+
 TEST(NetSession, ARematchStartsOnlyOnceBothAskedAndABadMessageEndsTheSession) {
   Pair p(kSettings, kSettings);
   p.Run(1500);
