@@ -35,8 +35,8 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 # AddressSanitizer holds freed blocks back (256 MB by default) to catch a
 # use after free. The picture loader takes up to 16 MiB a picture, so that
 # holding pen fills within seconds and, with the allocator's own caches,
-# alone took a run past the 512 MB limit (at from 350 to over 600 MB from
-# run to run). A 64 MB pen leaves the limit measuring the loaders.
+# alone took a run past the 512 MB limit (its peak went from 350 MB to over
+# 600 MB, run to run). A 64 MB pen leaves the limit measuring the loaders.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=64}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
