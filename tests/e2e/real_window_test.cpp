@@ -373,26 +373,29 @@ class RealWindowGame : public ::testing::Test {
   }
 
   // From start to the main menu with Escape, once the title has begun;
-  // timed: also how soon the menu shows.
-  void SkipTitle(bool timed = true) {
+  // checkSkipped: also that the menu came from Escape, not the title's end.
+  void SkipTitle(bool checkSkipped = true) {
     bool reached;
     // The loading screen is a still frame; the title animates after it.
     const Shot loading = WaitFor(
         "loading", 10000, [](const Shot& s) { return s.Bright(0, 0, kScreenW, kScreenH) > 500; },
         &reached);
     ASSERT_TRUE(reached) << "the window stays dark";
+    // The title begins after the loading screen was seen and, left alone,
+    // lasts at least 9.2 s however slowly frames come.
+    const auto titleEndsNoSoonerThan = Clock::now() + std::chrono::milliseconds(9200);
     WaitFor(
         "title", 10000,
         [&](const Shot& s) { return s.Changed(loading, 0, 0, kScreenW, kScreenH) > 200; },
         &reached);
     ASSERT_TRUE(reached) << "the title never starts";
-    const auto pressed = Clock::now();
     // The menu entries stand at the lower right, where the title draws nothing.
     Hold("Escape", "menu", [](const Shot& s) { return MenuInk(s) > 2000; });
     ASSERT_FALSE(HasFailure()) << "Escape does not leave the title";
-    if (timed) {
-      EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2500))
-          << "the title ran on after Escape";
+    if (checkSkipped) {
+      // A menu seen before the title could have ended by itself came from
+      // Escape.
+      EXPECT_LT(Clock::now(), titleEndsNoSoonerThan) << "the title ran on after Escape";
     }
     Sleep(300);
   }
@@ -449,9 +452,12 @@ TEST_F(RealWindowGame, SoloGameByKeysThenPauseMenuExit) {
   auto menuMoved = [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) > 1500; };
   Hold("l", "menu1", menuMoved);
   Hold("Up", "menu2", [&](const Shot& s) { return !menuMoved(s); });
-  Sleep(400);  // the highlight settles
-  EXPECT_LT(Screenshot("menu3").Changed(menu0, 840, 330, 1260, 710), 300)
-      << "the cursor did not come back";
+  // The highlight settles over a few frames, however slow they come.
+  bool settled;
+  WaitFor(
+      "menu3", 8000, [&](const Shot& s) { return s.Changed(menu0, 840, 330, 1260, 710) < 300; },
+      &settled);
+  EXPECT_TRUE(settled) << "the cursor did not come back";
 
   // "Play solo mode": one well in the middle of the screen.
   StartChosenGame();

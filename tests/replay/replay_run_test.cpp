@@ -31,7 +31,6 @@ std::string Binary() { return std::string(PLODIX_BINARY_DIR) + "/plodix"; }
 
 struct GameRun {
   int exitCode = -1;  // -1: killed (the time bound ran out)
-  double seconds = 0;
   long peakKb = 0;  // the child's peak resident memory
   std::string err;
 };
@@ -43,7 +42,6 @@ GameRun RunGame(const fs::path& appData, const std::vector<std::string>& args,
   const fs::path errFile = appData / "stderr.txt";
   fs::create_directories(appData);
   std::string binary = Binary();
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("APPDATA", appData.c_str(), 1);
@@ -66,7 +64,6 @@ GameRun RunGame(const fs::path& appData, const std::vector<std::string>& args,
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKb = usage.ru_maxrss;
   }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::ifstream in(errFile, std::ios::binary);
   run.err.assign(std::istreambuf_iterator<char>(in), {});
   return run;
@@ -153,7 +150,8 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
   finalDiffers.finalDigest ^= 1;
   Replay secondDigestDiffers = pauseToMenu;
   secondDigestDiffers.digests[1] ^= 1;
-  // A day's frames in one run, every digest wrong: stopped at the first.
+  // A day's frames in one run, every digest wrong: stopped at the first (the
+  // script's dump at 2 s is never written).
   const std::string huge = [&pauseToMenu] {
     Replay r = pauseToMenu;
     r.frames.assign(kReplayMaxFrames - 1, ReplayFrame{17, {0, 0}});
@@ -182,29 +180,28 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
     int exitCode;
     const char* message;  // a part of stderr, or empty
     std::vector<std::string> extra;
-    double maxSeconds;  // 0: not checked
     long maxExtraKb;    // the peak memory above a refused empty file's; 0: not checked
   } cases[] = {
-      {"main menu from pause", Write(folder, "a.replay", EncodeReplay(pauseToMenu)), 0, "", {}, 0, 0},
-      {"main menu from game over", Write(folder, "b.replay", EncodeReplay(overToMenu)), 0, "", {}, 0, 0},
-      {"exit from pause", Write(folder, "c.replay", EncodeReplay(pauseExit)), 0, "", {}, 0, 0},
+      {"main menu from pause", Write(folder, "a.replay", EncodeReplay(pauseToMenu)), 0, "", {}, 0},
+      {"main menu from game over", Write(folder, "b.replay", EncodeReplay(overToMenu)), 0, "", {}, 0},
+      {"exit from pause", Write(folder, "c.replay", EncodeReplay(pauseExit)), 0, "", {}, 0},
       {"main menu before the replay's end", Write(folder, "k.replay", EncodeReplay(leftEarly)), 3,
-       "diverged at frame", {}, 0, 0},
+       "diverged at frame", {}, 0},
       {"exit after the last digest differed", Write(folder, "d.replay", EncodeReplay(finalDiffers)), 3,
-       "diverged at frame", {}, 0, 0},
+       "diverged at frame", {}, 0},
       {"a script's run after a digest differed", Write(folder, "e.replay", EncodeReplay(secondDigestDiffers)),
-       3, "diverged at frame 60 ", {"--script", dumpScript.string()}, 0, 0},
+       3, "diverged at frame 60 ", {"--script", dumpScript.string()}, 0},
       {"a day of frames with wrong digests", Write(folder, "f.replay", huge), 3,
-       "diverged at frame 0 ", {}, 20, 0},
+       "diverged at frame 0 ", {"--script", dumpScript.string()}, 0},
       {"a digest missing", Write(folder, "g.replay", EncodeReplay(fewDigests)), 2, "not a readable replay",
-       {}, 0, 0},
+       {}, 0},
       {"start clock near the top", Write(folder, "h.replay", EncodeReplay(startOverflows)), 2,
-       "start clock out of range", {}, 0, 0},
+       "start clock out of range", {}, 0},
       {"clock steps past the top", Write(folder, "i.replay", EncodeReplay(stepsOverflow)), 2,
-       "clock readings out of range", {}, 0, 0},
-      {"over the size bound", big, 2, "too large", {}, 0, 8 * 1024},
+       "clock readings out of range", {}, 0},
+      {"over the size bound", big, 2, "too large", {}, 8 * 1024},
       {"control characters in the version", Write(folder, "j.replay", EncodeReplay(hostileVersion)), 2,
-       "version \\x1b[2J\\x07evil, this", {}, 0, 0},
+       "version \\x1b[2J\\x07evil, this", {}, 0},
   };
   // The child's peak counts the pages it shares with this process at the
   // fork, so memory is measured against a run that reads nothing.
@@ -223,9 +220,6 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     if (*c.message) {
       EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    }
-    if (c.maxSeconds > 0) {
-      EXPECT_LT(run.seconds, c.maxSeconds);
     }
     if (c.maxExtraKb > 0) {
       EXPECT_LT(run.peakKb, empty.peakKb + c.maxExtraKb);
