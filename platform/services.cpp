@@ -6,9 +6,6 @@ namespace plodix {
 
 std::int64_t NowMs() { return Plat().clock->Milliseconds(); }
 
-int RandomRange(int lo, int hi) { return Plat().random->Range(lo, hi); }
-
-void ShuffleList(std::vector<int>* list) { Plat().random->Shuffle(list); }
 bool SaveRandomState(RandomSnapshot* state) { return Plat().random->SaveState(state); }
 bool RestoreRandomState(const RandomSnapshot& state) { return Plat().random->RestoreState(state); }
 

@@ -15,10 +15,6 @@ namespace plodix {
 // Milliseconds on the platform's clock.
 std::int64_t NowMs();
 
-// Uniform integer in [lo, hi] from the platform's random source.
-int RandomRange(int lo, int hi);
-// Shuffles with the platform's random source.
-void ShuffleList(std::vector<int>* list);
 // The random source's whole state, to start a game again from the same
 // point; false when the source has none.
 using RandomSnapshot = std::array<std::uint64_t, 4>;

@@ -121,7 +121,7 @@ package_windows() {
   if [ -e "$prefix/licenses/enet.txt" ]; then cp "$prefix/licenses/enet.txt" "$stage/licenses/ENet.txt"; fi
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt" 2>/dev/null ||
     cp /usr/share/doc/gcc-12-base/copyright "$stage/licenses/gcc-runtime.txt"
-  sed "s/@VERSION@/$version/" scripts/windows_readme.txt | sed 's/$/\r/' >"$stage/README.txt"
+  sed "s/@VERSION@/$version/" packaging/windows_readme.txt | sed 's/$/\r/' >"$stage/README.txt"
   # The game's check of its settings files under Windows, kept beside the
   # package for scripts/release_check.sh, not in it.
   cp "$build/plodix_windows_check.exe" "$dist/"
@@ -142,7 +142,7 @@ package_deb() {
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/games/plodix"
   # The game finds Media/ in ../share/plodix from its own folder.
   cp -r "$plodix_build_dir/Media" "$stage/usr/share/plodix/"
-  install -m 0644 tools/plodix.desktop "$stage/usr/share/applications/plodix.desktop"
+  install -m 0644 packaging/plodix.desktop "$stage/usr/share/applications/plodix.desktop"
   install -m 0644 "$plodix_build_dir/plodix.png" "$stage/usr/share/icons/hicolor/256x256/apps/plodix.png"
   deb_copyright >"$stage/usr/share/doc/plodix/copyright"
   find "$stage" -type d -exec chmod 0755 {} +

@@ -21,9 +21,9 @@ TEST(Platform, SilentServicesAnswerAsAMissingServiceDid) {
   const Platform& p = Plat();
   ASSERT_TRUE(p.Complete());
   EXPECT_EQ(NowMs(), 0);
-  EXPECT_EQ(RandomRange(3, 9), 3);
+  EXPECT_EQ(p.random->Range(3, 9), 3);
   std::vector<int> list{4, 1, 3};
-  ShuffleList(&list);
+  p.random->Shuffle(&list);
   EXPECT_EQ(list, (std::vector<int>{4, 1, 3}));
   EXPECT_EQ(LoadSoundFile("Media/Snd/Fall.wav"), 0u);
   p.keyboard->Snapshot();
