@@ -4,7 +4,6 @@
 #include "game/records.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "game/player_kind.h"
 #include "input/settings.h"
 #include "platform/files.h"
+#include "support/processes_together.h"
 
 namespace plodix {
 namespace {
@@ -205,43 +205,27 @@ TEST_F(RecordsTest, GamesSharingTheFolderKeepEachOthersResults) {
     SCOPED_TRACE(std::to_string(c.processes) + " processes");
     ResetRecords();
     fs::remove(file);
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < c.processes; ++p) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(start[1]);
-        ResetRecords();
-        Records();  // read once at start, as a game does
-        char go;
-        while (::read(start[0], &go, 1) > 0) {
-        }
-        for (int g = 0; g < c.soloGames; ++g) {
-          EndSoloGame(1000 * (p + 1) + g);
-          SaveRecordsWhenFree();
-        }
-        GameMode = kModeVersus;
-        PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
-        for (int g = 0; g < c.versusLosses; ++g) {
-          BeginRecordedGame();
-          RecordGameEnd(Player1);
-          SaveRecordsWhenFree();  // the next frame
-        }
-        // A save that met another's lock goes at the latest as the game ends.
-        SaveRecordsAtExit();
-        ::_exit(0);
+    const auto ready = [](int) {
+      ResetRecords();
+      Records();  // read once at start, as a game does
+    };
+    const std::vector<int> statuses = RunTogether(c.processes, ready, [&](int p) {
+      for (int g = 0; g < c.soloGames; ++g) {
+        EndSoloGame(1000 * (p + 1) + g);
+        SaveRecordsWhenFree();
       }
-      children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // all of them go at once
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+      GameMode = kModeVersus;
+      PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
+      for (int g = 0; g < c.versusLosses; ++g) {
+        BeginRecordedGame();
+        RecordGameEnd(Player1);
+        SaveRecordsWhenFree();  // the next frame
+      }
+      // A save that met another's lock goes at the latest as the game ends.
+      SaveRecordsAtExit();
+      return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(c.processes), 0));
     std::vector<std::int64_t> all;
     for (int p = 0; p < c.processes; ++p) {
       for (int g = 0; g < c.soloGames; ++g) all.push_back(1000 * (p + 1) + g);

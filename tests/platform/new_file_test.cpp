@@ -2,17 +2,16 @@
 // same moment each keep their own file, and nothing that already holds a
 // name (a file, a link, a folder) is replaced or followed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "support/processes_together.h"
 
 namespace plodix {
 namespace {
@@ -20,10 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  return ReadFileBounded(path.string(), 1024, &bytes) == BoundedRead::kOk ? bytes : "(unread)";
 }
 
 std::string SaveName(int n) { return "save-" + std::to_string(n) + ".bin"; }
@@ -52,34 +49,16 @@ TEST_F(NewFileTest, ProcessesSavingAtOnceEachKeepTheirFiles) {
     SCOPED_TRACE(std::to_string(c.processes) + " processes");
     fs::remove_all(dir);
     fs::create_directories(dir);
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < c.processes; ++p) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(start[1]);
-        char go;
-        while (::read(start[0], &go, 1) > 0) {
-        }
-        int failures = 0;
-        for (int f = 0; f < c.filesEach; ++f) {
-          std::string why;
-          const std::string bytes = std::to_string(p) + "-" + std::to_string(f);
-          failures += WriteNewFile(dir.string(), SaveName, 999, bytes, &why).empty() ? 1 : 0;
-        }
-        ::_exit(failures);
+    const std::vector<int> failures = RunTogether(c.processes, nullptr, [&](int p) {
+      int failed = 0;
+      for (int f = 0; f < c.filesEach; ++f) {
+        std::string why;
+        const std::string bytes = std::to_string(p) + "-" + std::to_string(f);
+        failed += WriteNewFile(dir.string(), SaveName, 999, bytes, &why).empty() ? 1 : 0;
       }
-      children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // all of them go at once
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+      return failed;
+    });
+    EXPECT_EQ(failures, std::vector<int>(static_cast<std::size_t>(c.processes), 0));
     std::set<std::string> names, contents, wanted;
     for (const auto& entry : fs::directory_iterator(dir)) {
       names.insert(entry.path().filename().string());
