@@ -12,6 +12,7 @@
 #include "app/dump.h"
 #include "app/game_dump.h"
 #include "game/action_feed.h"
+#include "game/records.h"
 #include "screens/game_screen.h"
 #include "game/player.h"
 #include "input/controllers.h"
@@ -132,6 +133,8 @@ FrameResult RunFrame() {
   // what arrived while the last frame waited for the display, not a frame
   // later.
   Plat().window->PumpEvents();
+  // Records whose save met another game's lock: one more try, never waiting.
+  SaveRecordsWhenFree();
   // An online session steers the screens, and a game of it runs a frame
   // only once both machines' actions for it are known.
   switch (OnlinePump(AppState == kAppGame)) {
@@ -164,6 +167,8 @@ void Shutdown() {
   CloseOnline();
   ResetControllers();
   StopSdlPlatform();
+  // With the window gone: results not saved yet get one more, bounded, try.
+  SaveRecordsAtExit();
 }
 
 void ExitProgram() {

@@ -19,6 +19,7 @@
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "game/records.h"
+#include "input/settings.h"
 #include "net/session.h"
 #include "replay/replay_feeds.h"
 #include "screens/game_screen.h"
@@ -343,6 +344,7 @@ int StartRun(int argc, char** argv, Run* run) {
   // another game is making at this moment is left alone.
   RemoveStaleRecordsTemporaries(started);
   RemoveStaleReplayTemporaries("", started);
+  RemoveStaleSettingsTemporaries(started);
 
   PlayerKinds = {options.kinds[0], options.kinds[1]};
   SetVersusOpponent(options.kinds[1]);

@@ -44,8 +44,12 @@ struct RecordsState {
   PendingResults pending;
   bool loaded = false;
   // The file is not ours to write: too large, not a regular file, read-only,
-  // or not a table and impossible to keep aside. Results stay in memory.
+  // not a table and impossible to keep aside, or its lock file unusable.
+  // Results stay in memory.
   bool fileLeftAlone = false;
+  // A save met the lock held by another game: it is tried again each frame
+  // (never waiting) until the lock is free.
+  bool saveDue = false;
   bool enabled = true;
   int lastSoloPlace = -1;
   // The game in progress: whether its end was counted, and how (versus).
@@ -54,10 +58,6 @@ struct RecordsState {
   bool countedWin = false;
 };
 RecordsState state;
-
-// How long a save waits for another game sharing the folder to finish its
-// own (which takes milliseconds).
-constexpr int kLockWaitMs = 5000;
 
 int KindIndex(PlayerKind kind) { return static_cast<int>(kind); }
 
@@ -154,6 +154,14 @@ FileRead ReadTableFile(const std::string& path, RecordsTable* table, std::string
   return KeepAside(path) ? FileRead::kSetAside : FileRead::kLeftAlone;
 }
 
+// The lock file cannot serve, and never will in this run: the file is left
+// alone, said once.
+void LockUnusable(const FileLock& lock) {
+  std::cerr << "plodix: the records are not saved to " << RecordsFilePath() << ": " << lock.why()
+            << "; the results of this run are kept in memory only\n";
+  state.fileLeftAlone = true;
+}
+
 void Load() {
   state.loaded = true;
   if (SettingsFolder.empty()) return;
@@ -169,9 +177,17 @@ void Load() {
   }
   // A file that is not a table is read again under the lock before it is
   // kept aside, so that a table another game put in place since is not
-  // taken for damage.
+  // taken for damage. With the lock held elsewhere a fresh table begins for
+  // now; the next save looks at the file again under the lock.
   std::optional<FileLock> lock;
-  if (got == BoundedRead::kOk) lock.emplace(LockFilePath(), kLockWaitMs);
+  if (got == BoundedRead::kOk) {
+    lock.emplace(LockFilePath(), 0);
+    if (!lock->held()) {
+      if (lock->unusable()) LockUnusable(*lock);
+      state.saved = state.table = RecordsTable{};
+      return;
+    }
+  }
   if (ReadTableFile(path, &read, &bytes) != FileRead::kTable) read = RecordsTable{};
   state.saved = read;
   state.table = std::move(read);
@@ -196,24 +212,59 @@ RecordsTable WithPending(const RecordsTable& base, int* lastPlace) {
 
 RecordsTable& Table();
 
+// The results of this run not yet in the file, in words ("the solo games
+// of 500 and 400 points, 1 win against easy"); empty when there are none.
+std::string PendingInWords() {
+  std::string words;
+  auto add = [&words](const std::string& part) {
+    if (!words.empty()) words += ", ";
+    words += part;
+  };
+  const std::vector<SoloRecord>& solo = state.pending.solo;
+  if (!solo.empty()) {
+    std::string scores;
+    for (std::size_t i = 0; i < solo.size(); ++i) {
+      if (i > 0) scores += i + 1 == solo.size() ? " and " : ", ";
+      scores += std::to_string(solo[i].score);
+    }
+    add((solo.size() == 1 ? "the solo game of " : "the solo games of ") + scores + " points");
+  }
+  for (PlayerKind kind : kKinds) {
+    const VersusTally& t = state.pending.versus[KindIndex(kind)];
+    auto count = [](std::int64_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 || n == -1 ? one : many);
+    };
+    const std::string against = std::string(" against ") + std::string(PlayerKindName(kind));
+    if (t.wins != 0) add(count(t.wins, "win", "wins") + against);
+    if (t.losses != 0) add(count(t.losses, "loss", "losses") + against);
+  }
+  return words;
+}
+
+enum class SaveResult {
+  kSaved,      // the file holds this run's results (or nothing was to save)
+  kBusy,       // another game holds the lock
+  kFailed,     // the file could not be written (*why)
+  kLeftAlone,  // the file is not ours to write (said on stderr)
+};
+
 // Saves this run's results: the file is read again and they are added to
 // what it holds now (another game sharing the folder may have saved since),
-// under the lock that such games take in turn. Results that could not be
-// saved stay pending and go with the next save.
-void Save() {
-  Table();
+// under the lock that such games take in turn, waiting at most waitMs for
+// it. Results that could not be saved stay pending.
+SaveResult WriteResults(int waitMs, std::string* why) {
   int place = -1;
-  state.table = WithPending(state.saved, &place);
-  state.lastSoloPlace = place;
-  if (SettingsFolder.empty() || state.fileLeftAlone) return;
   const std::string path = RecordsFilePath();
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(path), ec);
-  const FileLock lock(LockFilePath(), kLockWaitMs);
+  const FileLock lock(LockFilePath(), waitMs);
   if (!lock.held()) {
-    std::cerr << "plodix: the records could not be saved to " << path << ": " << lock.why()
-              << "; they go with the next save\n";
-    return;
+    if (lock.unusable()) {
+      LockUnusable(lock);
+      return SaveResult::kLeftAlone;
+    }
+    *why = lock.why();
+    return lock.busy() ? SaveResult::kBusy : SaveResult::kFailed;
   }
   RecordsTable base = state.saved;
   std::string bytes;
@@ -226,7 +277,7 @@ void Save() {
       base = state.saved;
       break;
     case FileRead::kLeftAlone:
-      return;
+      return SaveResult::kLeftAlone;
   }
   if (!bytes.empty() && IsReadOnlyFile(path)) {
     std::cerr << "plodix: " << path << " is read-only; it is not rewritten, the results of "
@@ -235,7 +286,7 @@ void Save() {
     state.saved = base;
     state.table = WithPending(base, &place);
     state.lastSoloPlace = place;
-    return;
+    return SaveResult::kLeftAlone;
   }
   state.table = WithPending(base, &place);
   state.lastSoloPlace = place;
@@ -243,14 +294,35 @@ void Save() {
   // left as it is, however it is laid out.
   const std::string text = SerializeRecords(state.table);
   const bool unchanged = !bytes.empty() && text == SerializeRecords(base);
-  std::string why;
-  if (!unchanged && !ReplaceFileAtomically(path, text, &why)) {
-    std::cerr << "plodix: the records could not be saved to " << path << ": " << why << '\n';
+  if (!unchanged && !ReplaceFileAtomically(path, text, why)) {
     state.saved = std::move(base);
-    return;
+    return SaveResult::kFailed;
   }
   state.saved = state.table;
   state.pending = PendingResults{};
+  return SaveResult::kSaved;
+}
+
+// One try at saving while the game runs, never waiting for the lock: held
+// by another game, the save is tried again next frame.
+void TrySaveNow() {
+  std::string why;
+  const SaveResult result = WriteResults(0, &why);
+  state.saveDue = result == SaveResult::kBusy;
+  if (result == SaveResult::kFailed) {
+    std::cerr << "plodix: the records could not be saved to " << RecordsFilePath() << ": " << why
+              << "; they go with the next save, or at exit\n";
+  }
+}
+
+// A game ended: its results show in the table at once, and are saved.
+void Save() {
+  Table();
+  int place = -1;
+  state.table = WithPending(state.saved, &place);
+  state.lastSoloPlace = place;
+  if (SettingsFolder.empty() || state.fileLeftAlone) return;
+  TrySaveNow();
 }
 
 RecordsTable& Table() {
@@ -389,10 +461,28 @@ void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before) {
       },
       before);
   if (!any) return;
-  const FileLock lock(LockFilePath(), kLockWaitMs);
+  // Never waited for: with another game saving, they go at a later start.
+  const FileLock lock(LockFilePath(), 0);
   if (!lock.held()) return;
   RemoveStaleTemporaries(
       folder, [&name](const std::string& file) { return file == name; }, before);
+}
+
+void SaveRecordsWhenFree() {
+  if (state.saveDue && !state.fileLeftAlone && !SettingsFolder.empty()) TrySaveNow();
+}
+
+void SaveRecordsAtExit(int waitMs) {
+  state.saveDue = false;
+  if (SettingsFolder.empty() || state.fileLeftAlone) return;
+  const std::string lost = PendingInWords();
+  if (lost.empty()) return;
+  std::string why;
+  const SaveResult result = WriteResults(waitMs, &why);
+  if (result == SaveResult::kBusy || result == SaveResult::kFailed) {
+    std::cerr << "plodix: the records could not be saved to " << RecordsFilePath() << ": " << why
+              << "; lost: " << lost << '\n';
+  }
 }
 
 void SetRecordsEnabled(bool enabled) { state.enabled = enabled; }

@@ -77,8 +77,21 @@ bool LastGameCounted();
 // Removes the temporary files that a game killed while saving the records
 // left in the settings folder, those last written before `before` (the
 // start of this process). Taken under the records' lock, so a save running
-// in another game is never disturbed.
+// in another game is never disturbed; never waited for (with the lock held
+// elsewhere they go at a later start).
 void RemoveStaleRecordsTemporaries(std::filesystem::file_time_type before);
+
+// A save while the game runs never waits for the records' lock: held by
+// another game sharing the folder, the results show in the table at once
+// and the save is tried again each frame by this (nothing to do otherwise).
+void SaveRecordsWhenFree();
+// At exit, waits this long for another game to finish its own save (which
+// takes milliseconds).
+constexpr int kRecordsExitWaitMs = 5000;
+// The program ends: results of this run not saved yet (the lock held, the
+// file not written) get one more try, waiting at most waitMs for the lock;
+// when that fails too, one line on stderr says which results are lost.
+void SaveRecordsAtExit(int waitMs = kRecordsExitWaitMs);
 
 // Off: games end without entering the records (games played back from a
 // replay, or by the computer in place of the player). On at start-up.

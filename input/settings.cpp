@@ -169,6 +169,12 @@ void InitSettingsFolder() { SettingsFolder = DefaultSettingsFolder(); }
 
 std::string SettingsFilePath() { return SettingsFolder + "Settings.ini"; }
 
+int RemoveStaleSettingsTemporaries(fs::file_time_type before) {
+  if (SettingsFolder.empty()) return 0;
+  return RemoveStaleTemporaries(
+      SettingsFolder, [](const std::string& file) { return file == "Settings.ini"; }, before);
+}
+
 void WriteDefaultSettings() {
   if (!MakeFolder()) {
     std::fprintf(stderr, "plodix: default settings not written to %s: %s\n",

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,8 @@ struct Resolution {
 };
 
 // The folder of Settings.ini, ending in "/": $APPDATA/Plodix/ when APPDATA is
-// set, else $XDG_CONFIG_HOME/Plodix/, else ~/.config/Plodix/. Built by
+// set, else $XDG_CONFIG_HOME/Plodix/, else ~/.config/Plodix/ (a relative
+// APPDATA or XDG_CONFIG_HOME counts as unset). Built by
 // InitSettingsFolder (LoadSettingsAndOpenWindow builds it when still empty).
 extern std::string SettingsFolder;
 // P1Up ... P2Hold as read at start-up (DirectInput scan codes, unchecked).
@@ -195,6 +197,12 @@ std::string DefaultSettingsFolder();
 void InitSettingsFolder();
 // SettingsFolder + "Settings.ini".
 std::string SettingsFilePath();
+// Removes the temporary files that a game killed while saving the settings
+// left in the settings folder (Settings.ini.tmp-XXXXXX, or the Windows
+// form), those last written before `before` (the start of this process), so
+// a save running in another game at this moment is left alone. The number
+// removed.
+int RemoveStaleSettingsTemporaries(std::filesystem::file_time_type before);
 
 // Creates the file when missing, reads every key into the globals above and
 // opens the window: at the display size, borderless, when FullScreen is

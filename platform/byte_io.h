@@ -59,13 +59,16 @@ class ByteReader {
   bool U16(std::uint16_t* v) { return Narrow(2, v); }
   bool U32(std::uint32_t* v) { return Narrow(4, v); }
   bool U64(std::uint64_t* v) { return Uint(8, v); }
-  // At most ten bytes; false for one that runs past the end or past 64 bits.
+  // At most ten bytes; false for one that runs past the end or past 64 bits
+  // (more bytes, or a tenth byte holding more than the 64th bit), never a
+  // number with its high bits dropped.
   bool Varint(std::uint64_t* value) {
     std::uint64_t v = 0;
     std::size_t at = pos_;
     for (int shift = 0; shift < 64; shift += 7) {
       if (at >= size_) return false;
       const std::uint8_t byte = data_[at++];
+      if (shift == 63 && byte > 1) return false;
       v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
       if (!(byte & 0x80)) {
         pos_ = at;

@@ -61,8 +61,10 @@ std::FILE* OpenFileUtf8(const std::string& path, const char* mode) {
 std::string AppDataFolder() {
 #ifdef _WIN32
   // The variable first, as it is what the player (and a test) can point
-  // elsewhere; the known folder when it is unset.
-  if (const wchar_t* value = ::_wgetenv(L"APPDATA"); value && *value) {
+  // elsewhere; the known folder when it is unset or relative (which would
+  // put the settings under whatever folder the game was started from).
+  if (const wchar_t* value = ::_wgetenv(L"APPDATA");
+      value && *value && fs::path(value).is_absolute()) {
     return PathToUtf8(fs::path(value));
   }
   PWSTR known = nullptr;
@@ -73,8 +75,9 @@ std::string AppDataFolder() {
   ::CoTaskMemFree(known);
   return folder;
 #else
+  // A relative one is refused, as a relative $XDG_CONFIG_HOME is.
   const char* value = std::getenv("APPDATA");
-  return value ? value : "";
+  return value && *value == '/' ? value : "";
 #endif
 }
 
@@ -85,7 +88,7 @@ std::string UserConfigFolder() {
   };
   std::string base = AppDataFolder();
   const std::string xdg = env("XDG_CONFIG_HOME");
-  if (base.empty() && !xdg.empty() && xdg.front() == '/') base = xdg;
+  if (base.empty() && !xdg.empty() && PathFromUtf8(xdg).is_absolute()) base = xdg;
   if (base.empty()) {
     const std::string home = env("HOME");
     if (home.empty()) return {};
@@ -160,34 +163,29 @@ bool IsReadOnlyFile(const std::string& path) {
 #endif
 }
 
-// Replaces the file at path with bytes so that it is never left half-written:
-// the bytes go to a new temporary file in the same folder, reach the disk,
-// and only then take the file's place. On any failure the old file stays as
-// it was and *why says what went wrong.
-// A settings file that is a symbolic link (kept with the user's other
-// configuration files elsewhere) is replaced at the link's target, so the link
-// survives.
-bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes,
-                           std::string* why) {
-  const std::string path = LinkTarget(linkPath);
+namespace {
+
 #ifndef _WIN32
-  // A name of its own for every write, created exclusively: mkostemp opens
-  // with O_CREAT | O_EXCL, which fails on any existing path, links included,
-  // so nothing placed there beforehand is followed or overwritten, and two
-  // games saving at once never share a temporary file. The ".tmp-" marker
-  // keeps the name apart from any file a player keeps beside it (a
-  // "Records.json.backup"), so stale temporaries can be told apart.
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+// Writes bytes to a new temporary file of its own beside path, flushed to the
+// disk: path + ".tmp-XXXXXX", created exclusively (mkostemp opens with
+// O_CREAT | O_EXCL, which fails on any existing path, links included, so
+// nothing placed there beforehand is followed or overwritten, and two games
+// saving at once never share a temporary file). The ".tmp-" marker keeps the
+// name apart from any file a player keeps beside it (a
+// "Records.json.backup"), so stale temporaries can be told apart. The file
+// takes the permissions of the one at path when keepMode and there is one,
+// else those of any newly created file. *temp: its name.
+bool WriteTemporary(const std::string& path, const std::string& bytes, bool keepMode,
+                    std::string* temp, std::string* why) {
+  *temp = path + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("no temporary file: ") + std::strerror(errno);
     return false;
   }
-  // The new file keeps the permissions of the one it replaces; a new one gets
-  // those of any newly created file.
   struct stat old;
   mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
+  if (keepMode && ::stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -208,13 +206,16 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   }
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
-    ::unlink(temp.c_str());
+    ::unlink(temp->c_str());
     *why = std::strerror(error);
     return false;
   }
-  // Make the rename itself durable.
+  return true;
+}
+
+// Makes a new name in path's folder durable.
+void SyncFolderOf(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -226,34 +227,61 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   // settings folder on to the browser's persistent storage.
   EM_ASM({ if (Module.plodixSyncFiles) Module.plodixSyncFiles(); });
 #endif
-  return true;
+}
+
+// Gives the temporary file the name path when no file has it: 1 when done,
+// 0 when the name is taken (left as it was), -1 on another error (errno).
+int TakeNewName(const std::string& temp, const std::string& path) {
+  // A second link to the file fails on any existing name, links included.
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 1;
+  }
+  if (errno == EEXIST) return 0;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+      errno != EMLINK) {
+    return -1;
+  }
+  // A file system without links: the name is made first, exclusively, as an
+  // empty file of this game's own, and the temporary then moved over it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  ::close(fd);
+  if (std::rename(temp.c_str(), path.c_str()) == 0) return 1;
+  const int error = errno;
+  ::unlink(path.c_str());
+  errno = error;
+  return -1;
+}
 #else
-  // A new file of its own next to the old one, created exclusively (never
-  // an existing path), written, flushed to the disk, then moved over the old
-  // file in one step that is itself written through before returning.
-  const std::wstring target = PathFromUtf8(path).wstring();
-  auto message = [](DWORD code) {
-    wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string utf8 = text ? PathToUtf8(fs::path(text)) : "error " + std::to_string(code);
-    ::LocalFree(text);
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
-      utf8.pop_back();
-    return utf8;
-  };
-  std::wstring temp;
+// The text of a system error code, without its closing full stop.
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8 = text ? PathToUtf8(fs::path(text)) : "error " + std::to_string(code);
+  ::LocalFree(text);
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
+    utf8.pop_back();
+  return utf8;
+}
+
+// Writes bytes to a new file of its own next to target, created exclusively
+// (never an existing path) and flushed to the disk: target + "." + the
+// process number + "-" + the tick count. *temp: its name.
+bool WriteTemporary(const std::wstring& target, const std::string& bytes, std::wstring* temp,
+                    std::string* why) {
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::GetTickCount64() + attempt);
-    file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    *temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(::GetTickCount64() + attempt);
+    file = ::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    *why = "no temporary file: " + message(::GetLastError());
+    *why = "no temporary file: " + SystemMessage(::GetLastError());
     return false;
   }
   DWORD error = 0;
@@ -269,17 +297,101 @@ bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes
   }
   if (!error && !::FlushFileBuffers(file)) error = ::GetLastError();
   if (!::CloseHandle(file) && !error) error = ::GetLastError();
-  if (!error && !::MoveFileExW(temp.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = ::GetLastError();
-  }
   if (error) {
+    ::DeleteFileW(temp->c_str());
+    *why = SystemMessage(error);
+    return false;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+// Replaces the file at path with bytes so that it is never left half-written:
+// the bytes go to a new temporary file in the same folder, reach the disk,
+// and only then take the file's place. On any failure the old file stays as
+// it was and *why says what went wrong.
+// A settings file that is a symbolic link (kept with the user's other
+// configuration files elsewhere) is replaced at the link's target, so the link
+// survives.
+bool ReplaceFileAtomically(const std::string& linkPath, const std::string& bytes,
+                           std::string* why) {
+  const std::string path = LinkTarget(linkPath);
+#ifndef _WIN32
+  // The new file keeps the permissions of the one it replaces.
+  std::string temp;
+  if (!WriteTemporary(path, bytes, true, &temp, why)) return false;
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    *why = std::strerror(error);
+    return false;
+  }
+  // Make the rename itself durable.
+  SyncFolderOf(path);
+  return true;
+#else
+  // Moved over the old file in one step that is itself written through
+  // before returning.
+  const std::wstring target = PathFromUtf8(path).wstring();
+  std::wstring temp;
+  if (!WriteTemporary(target, bytes, &temp, why)) return false;
+  if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
     ::DeleteFileW(temp.c_str());
-    *why = message(error);
+    *why = SystemMessage(error);
     return false;
   }
   return true;
 #endif
+}
+
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& nameFor,
+                         int names, const std::string& bytes, std::string* why) {
+  auto pathOf = [&](int n) { return PathToUtf8(PathFromUtf8(folder) / PathFromUtf8(nameFor(n))); };
+  if (names < 1) {
+    *why = "no name to take";
+    return {};
+  }
+#ifndef _WIN32
+  std::string temp;
+  if (!WriteTemporary(pathOf(1), bytes, false, &temp, why)) return {};
+  for (int n = 1; n <= names; ++n) {
+    const std::string path = pathOf(n);
+    const int took = TakeNewName(temp, path);
+    if (took == 1) {
+      SyncFolderOf(path);
+      return path;
+    }
+    if (took < 0) {
+      *why = std::strerror(errno);
+      ::unlink(temp.c_str());
+      return {};
+    }
+  }
+  ::unlink(temp.c_str());
+#else
+  std::wstring temp;
+  if (!WriteTemporary(PathFromUtf8(pathOf(1)).wstring(), bytes, &temp, why)) return {};
+  for (int n = 1; n <= names; ++n) {
+    const std::string path = pathOf(n);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name taken.
+    if (::MoveFileExW(temp.c_str(), PathFromUtf8(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return path;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      *why = SystemMessage(error);
+      ::DeleteFileW(temp.c_str());
+      return {};
+    }
+  }
+  ::DeleteFileW(temp.c_str());
+#endif
+  *why = "every name from " + nameFor(1) + " to " + nameFor(names) + " is taken";
+  return {};
 }
 
 std::string FileOfReplacementTemporary(const std::string& fileName) {
@@ -331,7 +443,12 @@ FileLock::FileLock(const std::string& path, int timeoutMs) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) {
-    why_ = std::string("the lock file ") + path + " cannot be opened: " + std::strerror(errno);
+    // A link, a folder, a file this process may not open, a read-only file
+    // system: waiting changes none of these.
+    const int e = errno;
+    unusable_ = e == ELOOP || e == EISDIR || e == EACCES || e == EPERM || e == EROFS ||
+                e == ENOTDIR || e == ENXIO;
+    why_ = std::string("the lock file ") + path + " cannot be opened: " + std::strerror(e);
     return;
   }
   for (;;) {
@@ -341,6 +458,8 @@ FileLock::FileLock(const std::string& path, int timeoutMs) {
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
+      // A file system that keeps no such locks.
+      unusable_ = errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP;
       why_ = std::string("the lock file ") + path + " cannot be locked: " + std::strerror(errno);
       return;
     }
@@ -353,8 +472,11 @@ FileLock::FileLock(const std::string& path, int timeoutMs) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    why_ = "the lock file " + path + " cannot be opened (error " +
-           std::to_string(::GetLastError()) + ")";
+    // A folder, a file this process may not open, a write-protected disk.
+    const DWORD error = ::GetLastError();
+    unusable_ = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+                error == ERROR_DIRECTORY;
+    why_ = "the lock file " + path + " cannot be opened: " + SystemMessage(error);
     return;
   }
   handle_ = file;
@@ -364,17 +486,23 @@ FileLock::FileLock(const std::string& path, int timeoutMs) {
       held_ = true;
       return;
     }
-    if (::GetLastError() != ERROR_LOCK_VIOLATION) {
-      why_ = "the lock file " + path + " cannot be locked (error " +
-             std::to_string(::GetLastError()) + ")";
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION) {
+      why_ = "the lock file " + path + " cannot be locked: " + SystemMessage(error);
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
     ::Sleep(5);
   }
 #endif
-  why_ = "another game kept " + path + " locked for over " + std::to_string(timeoutMs / 1000) +
-         " s";
+  busy_ = true;
+  if (timeoutMs <= 0) {
+    why_ = "another game holds " + path + " locked";
+  } else {
+    why_ = "another game kept " + path + " locked for over " +
+           (timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s"
+                                  : std::to_string(timeoutMs) + " ms");
+  }
 }
 
 FileLock::~FileLock() {

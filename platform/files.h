@@ -45,14 +45,25 @@ bool IsReadOnlyFile(const std::string& path);
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                                          std::string* why);
 
-// The file that a temporary of ReplaceFileAtomically was to replace:
-// "Records.json" for "Records.json.a1B2c3" (the form made on POSIX systems)
+// Writes bytes to a new file in folder under the first of the names
+// nameFor(1) ... nameFor(names) that no file has, never in place of one,
+// however many processes save there at once: the bytes go to a temporary
+// file of their own that reach the disk, then take the name only if it is
+// free (a second link to it, or on Windows a move that does not replace),
+// else the next. The path written, or empty with *why saying what went wrong
+// (nothing is left behind then).
+[[nodiscard]] std::string WriteNewFile(const std::string& folder,
+                                       const std::function<std::string(int)>& nameFor, int names,
+                                       const std::string& bytes, std::string* why);
+
+// The file that a temporary of ReplaceFileAtomically (or WriteNewFile) was
+// to replace: "Records.json" for "Records.json.a1B2c3" (the form made on POSIX systems)
 // or "Records.json.1234-5678" (the form made on Windows); empty for any
 // other name.
 std::string FileOfReplacementTemporary(const std::string& fileName);
 
-// Removes the temporaries of ReplaceFileAtomically that a process killed
-// while saving left in folder: regular files only, named after a file that
+// Removes the temporaries of ReplaceFileAtomically and WriteNewFile that a
+// process killed while saving left in folder: regular files only, named after a file that
 // isOurs accepts, and last written before `before` (so a save running in
 // another process at this moment is left alone). The number removed.
 int RemoveStaleTemporaries(const std::string& folder,
@@ -66,17 +77,25 @@ int RemoveStaleTemporaries(const std::string& folder,
 // process lock a new file of the same name while another holds the old one.
 class FileLock {
  public:
-  // Waits at most timeoutMs for another holder to let go.
+  // Waits at most timeoutMs for another holder to let go (0: tries once).
   FileLock(const std::string& path, int timeoutMs);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool held() const { return held_; }
+  // Not held because another holder kept it: a later try may get it.
+  bool busy() const { return busy_; }
+  // Not held because the lock file itself cannot serve (a link, a folder, a
+  // file this process may not open, a file system without such locks): no
+  // later try will get it either.
+  bool unusable() const { return unusable_; }
   // Why the lock is not held.
   const std::string& why() const { return why_; }
 
  private:
   bool held_ = false;
+  bool busy_ = false;
+  bool unusable_ = false;
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
@@ -99,7 +118,9 @@ std::FILE* OpenFileUtf8(const std::string& path, const char* mode);
 
 // The user's roaming application data folder in UTF-8, without a trailing
 // separator: %APPDATA% on Windows (the known folder when the variable is
-// unset), $APPDATA elsewhere; empty when there is none.
+// unset or relative), an absolute $APPDATA elsewhere; empty when there is
+// none. A relative one is refused as a relative $XDG_CONFIG_HOME is: it
+// would put the settings under whatever folder the game started in.
 std::string AppDataFolder();
 
 // The folder where programs keep the user's settings, in UTF-8 with forward

@@ -26,19 +26,16 @@ std::string ReplayFolder(const std::string& folder) {
   return (fs::path(SettingsFolder) / "Replays").string();
 }
 
-// replay-YYYYMMDD-HHMMSS.replay, or with -N before the extension when a
-// file of that name exists.
-std::string NewReplayName(const std::string& folder) {
-  const std::string stamp = LocalTimeStamp();
-  std::error_code ec;
-  for (int n = 1; n < 1000; ++n) {
-    std::string name = std::string("replay-") + stamp;
-    if (n > 1) name += "-" + std::to_string(n);
-    name += ".replay";
-    if (!fs::exists(fs::path(folder) / name, ec)) return name;
-  }
-  return std::string("replay-") + stamp + "-x.replay";
+// replay-YYYYMMDD-HHMMSS.replay for n = 1, else with -n before the
+// extension: the names of the games that end in one second.
+std::string ReplayName(const std::string& stamp, int n) {
+  std::string name = "replay-" + stamp;
+  if (n > 1) name += "-" + std::to_string(n);
+  return name + ".replay";
 }
+
+// The -N suffixes the recorder's names allow.
+constexpr int kNamesPerSecond = 999;
 
 }  // namespace
 
@@ -144,9 +141,15 @@ void ReplayRecorder::Save() {
   const std::string folderPath = ReplayFolder(folder);
   std::error_code ec;
   fs::create_directories(folderPath, ec);
-  const std::string path = (fs::path(folderPath) / NewReplayName(folderPath)).string();
+  // The first name of this second that no file has, taken without ever
+  // replacing one, so games sharing the folder that end in the same second
+  // each keep their replay.
+  const std::string stamp = LocalTimeStamp();
   std::string why;
-  if (ReplaceFileAtomically(path, EncodeReplay(replay_), &why)) {
+  const std::string path = WriteNewFile(
+      folderPath, [&stamp](int n) { return ReplayName(stamp, n); }, kNamesPerSecond,
+      EncodeReplay(replay_), &why);
+  if (!path.empty()) {
     lastSaved_ = path;
     PruneReplays(folderPath, kReplaysKept, path);
   }

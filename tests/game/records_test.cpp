@@ -4,7 +4,6 @@
 #include "game/records.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +21,8 @@
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "input/settings.h"
+#include "platform/files.h"
+#include "support/processes_together.h"
 
 namespace plodix {
 namespace {
@@ -203,37 +205,27 @@ TEST_F(RecordsTest, GamesSharingTheFolderKeepEachOthersResults) {
     SCOPED_TRACE(std::to_string(c.processes) + " processes");
     ResetRecords();
     fs::remove(file);
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < c.processes; ++p) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(start[1]);
-        ResetRecords();
-        Records();  // read once at start, as a game does
-        char go;
-        while (::read(start[0], &go, 1) > 0) {
-        }
-        for (int g = 0; g < c.soloGames; ++g) EndSoloGame(1000 * (p + 1) + g);
-        GameMode = kModeVersus;
-        PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
-        for (int g = 0; g < c.versusLosses; ++g) {
-          BeginRecordedGame();
-          RecordGameEnd(Player1);
-        }
-        ::_exit(0);
+    const auto ready = [](int) {
+      ResetRecords();
+      Records();  // read once at start, as a game does
+    };
+    const std::vector<int> statuses = RunTogether(c.processes, ready, [&](int p) {
+      for (int g = 0; g < c.soloGames; ++g) {
+        EndSoloGame(1000 * (p + 1) + g);
+        SaveRecordsWhenFree();
       }
-      children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // all of them go at once
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+      GameMode = kModeVersus;
+      PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
+      for (int g = 0; g < c.versusLosses; ++g) {
+        BeginRecordedGame();
+        RecordGameEnd(Player1);
+        SaveRecordsWhenFree();  // the next frame
+      }
+      // A save that met another's lock goes at the latest as the game ends.
+      SaveRecordsAtExit();
+      return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(c.processes), 0));
     std::vector<std::int64_t> all;
     for (int p = 0; p < c.processes; ++p) {
       for (int g = 0; g < c.soloGames; ++g) all.push_back(1000 * (p + 1) + g);
@@ -318,6 +310,108 @@ TEST_F(RecordsTest, ASaveAddsThisGamesResultsToTheFileAsItIsThen) {
       EXPECT_EQ(ReadAll(folder / "Records.json.damaged"), garbage);
     }
     fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// Another game holding the lock never holds this one up: the results show
+// at once, are saved the first frame the lock is free, and at exit get one
+// more, bounded, try; when that fails too, stderr says what was lost.
+TEST_F(RecordsTest, ALockHeldElsewhereNeverHoldsTheGameUp) {
+  struct Case {
+    const char* name;
+    bool freeForAFrame;  // let go while the game still runs
+    bool heldAtExit;
+    bool saved;
+    const char* said;  // on stderr, empty: nothing
+  };
+  const Case cases[] = {
+      {"let go while the game runs", true, false, true, ""},
+      {"let go before the exit", false, false, true, ""},
+      {"held through the exit", false, true, false,
+       "; lost: the solo game of 500 points, 1 loss against easy\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRecords();
+    fs::remove(file);
+    std::optional<FileLock> other(std::in_place, (folder / "Records.json.lock").string(), 0);
+    ASSERT_TRUE(other->held());
+    ::testing::internal::CaptureStderr();
+    EndSoloGame(500);
+    GameMode = kModeVersus;
+    PlayerKinds = {PlayerKind::kHuman, PlayerKind::kEasy};
+    BeginRecordedGame();
+    RecordGameEnd(Player1);
+    EXPECT_EQ(Scores(), std::vector<std::int64_t>{500});
+    EXPECT_EQ(Records().versus[static_cast<int>(PlayerKind::kEasy)].losses, 1);
+    for (int frame = 0; frame < 3; ++frame) SaveRecordsWhenFree();
+    EXPECT_FALSE(fs::exists(file)) << "nothing written while the lock is held";
+    if (!c.heldAtExit) other.reset();
+    if (c.freeForAFrame) {
+      SaveRecordsWhenFree();
+      EXPECT_TRUE(fs::exists(file)) << "saved the first frame the lock is free";
+    }
+    SaveRecordsAtExit(c.heldAtExit ? 20 : kRecordsExitWaitMs);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    other.reset();
+    if (*c.said == 0) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_EQ(fs::exists(file), c.saved);
+    if (c.saved) {
+      ResetRecords();
+      EXPECT_EQ(Scores(), std::vector<std::int64_t>{500});
+      EXPECT_EQ(Records().versus[static_cast<int>(PlayerKind::kEasy)].losses, 1);
+    }
+  }
+}
+
+// A lock file that can never serve (a link or a folder in its place, one this
+// game may not open) turns saving off for the run, said once; the results
+// count in memory and the file is left as it was.
+TEST_F(RecordsTest, ALockFileThatCannotServeLeavesTheFileAloneSaidOnce) {
+  const fs::path lock = folder / "Records.json.lock";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link", [&] { fs::create_symlink(folder / "elsewhere", lock); }},
+      {"a folder", [&] { fs::create_directories(lock / "inside"); }},
+      {"unreadable",
+       [&] {
+         std::ofstream(lock) << "";
+         fs::permissions(lock, fs::perms::none);
+       }},
+  };
+  RecordsTable t;
+  t.solo.push_back({300, 3, 0, 60000, "2026-01-01T00:00:00Z"});
+  const std::string table = SerializeRecords(t);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions hold nothing back from the superuser.
+    if (std::string(c.name) == "unreadable" && ::geteuid() == 0) continue;
+    ResetRecords();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Write(table);
+    c.plant();
+    ::testing::internal::CaptureStderr();
+    EndSoloGame(500);
+    EndSoloGame(400);
+    SaveRecordsWhenFree();
+    SaveRecordsAtExit(0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kept in memory only"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(Scores(), (std::vector<std::int64_t>{500, 400, 300}));
+    EXPECT_EQ(ReadAll(file), table);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+    std::error_code ec;
+    fs::permissions(lock, fs::perms::owner_all, fs::perm_options::add, ec);
   }
 }
 

@@ -601,11 +601,15 @@ TEST(SettingsFolderTest, FromTheEnvironment) {
   };
   const Case cases[] = {
       {"/data/roaming", "/xdg", "/home/u", "/data/roaming/Plodix/"},
-      {"C:\\Users\\u\\AppData\\Roaming\\", std::nullopt, "/home/u",
-       "C:/Users/u/AppData/Roaming/Plodix/"},
       {"", "/xdg/", "/home/u", "/xdg/Plodix/"},
       {std::nullopt, std::nullopt, "/home/u", "/home/u/.config/Plodix/"},
+      // A relative folder would land under the folder the game started in:
+      // refused, whichever variable gives it (a drive letter is relative
+      // here too).
       {std::nullopt, "relative/xdg", "/home/u", "/home/u/.config/Plodix/"},
+      {"relative/roaming", "/xdg", "/home/u", "/xdg/Plodix/"},
+      {"C:\\Users\\u\\AppData\\Roaming\\", std::nullopt, "/home/u",
+       "/home/u/.config/Plodix/"},
       {std::nullopt, std::nullopt, std::nullopt, ""},
   };
   const char* names[] = {"APPDATA", "XDG_CONFIG_HOME", "HOME"};

@@ -61,10 +61,16 @@ TEST(ByteIo, ReadsPastTheEndFailAndLeaveThePlace) {
   EXPECT_EQ(u16, 0x0201);
   EXPECT_EQ(r.Left(), 1u);
 
-  // A varint cut short, and one longer than 64 bits (ten continuation bytes).
-  const std::uint8_t cut[] = {0x80, 0x80};
+  // A varint cut short, and ones longer than 64 bits: ten continuation
+  // bytes, or a tenth byte holding bits past the 64th (which would be
+  // dropped, giving another number).
+  const std::vector<std::uint8_t> cut = {0x80, 0x80};
   const std::vector<std::uint8_t> overlong(11, 0x80);
-  for (const auto& bytes : {std::vector<std::uint8_t>(cut, cut + 2), overlong}) {
+  std::vector<std::uint8_t> past64(9, 0xFF);
+  past64.push_back(0x02);
+  std::vector<std::uint8_t> onePast64 = {0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+  onePast64.push_back(0x7F);
+  for (const auto& bytes : {cut, overlong, past64, onePast64}) {
     ByteReader v(bytes.data(), bytes.size());
     std::uint64_t x;
     EXPECT_FALSE(v.Varint(&x));

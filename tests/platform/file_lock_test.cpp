@@ -1,6 +1,7 @@
 // The lock that games sharing a settings folder take in turn: one process
-// holds it at a time, a waiter gives up after its bound and says why, and a
-// lock file planted as a link is never followed.
+// holds it at a time, a waiter gives up after its bound and says why (busy),
+// and a lock file planted as a link, or a folder in its place, is never
+// followed and said to be unusable.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +43,11 @@ TEST(FileLock, OneProcessHoldsItAtATime) {
   char ok = 0;
   ASSERT_EQ(::read(held[0], &ok, 1), 1);
   EXPECT_EQ(ok, 'y');
-  {
-    const FileLock waiting(path, 50);
+  for (int waitMs : {0, 50}) {
+    const FileLock waiting(path, waitMs);
     EXPECT_FALSE(waiting.held());
+    EXPECT_TRUE(waiting.busy()) << "a later try may get it";
+    EXPECT_FALSE(waiting.unusable());
     EXPECT_NE(waiting.why().find("locked"), std::string::npos) << waiting.why();
   }
   ::close(release[1]);  // the other process lets go as it ends
@@ -57,11 +60,18 @@ TEST(FileLock, OneProcessHoldsItAtATime) {
   // Let go when the object goes: the next one gets it at once.
   EXPECT_TRUE(FileLock(path, 0).held());
 
-  // A link where the lock file goes is not followed.
+  // A link where the lock file goes is not followed; neither it nor a
+  // folder there ever serves as a lock, however long one waits.
   const fs::path planted = dir / "planted.lock";
   fs::create_symlink(dir / "elsewhere", planted);
-  const FileLock viaLink(planted.string(), 0);
-  EXPECT_FALSE(viaLink.held());
+  const fs::path folder = dir / "folder.lock";
+  fs::create_directories(folder);
+  for (const fs::path& unusable : {planted, folder}) {
+    const FileLock lock(unusable.string(), 0);
+    EXPECT_FALSE(lock.held()) << unusable;
+    EXPECT_TRUE(lock.unusable()) << lock.why();
+    EXPECT_FALSE(lock.busy()) << unusable;
+  }
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
   ::close(held[0]);
   fs::remove_all(dir);

@@ -82,6 +82,17 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
   versionBumped[8] = static_cast<char>(kReplayFormatVersion + 1);
   std::string otherGame = good;
   otherGame[0] = 'X';
+  // One run of one frame, its count written in ten bytes with a bit past the
+  // 64th set: read with that bit dropped it would be a count of 1.
+  Replay one = SmallReplay();
+  one.frames.resize(1);
+  one.digests.resize(1);
+  std::string overlongCount = EncodeReplay(one);
+  Replay read;
+  ASSERT_TRUE(Decode(overlongCount, &read, nullptr)) << "sound as written";
+  ASSERT_EQ(overlongCount[overlongCount.size() - 4], 1);
+  overlongCount.replace(overlongCount.size() - 4, 1,
+                        "\x81\x80\x80\x80\x80\x80\x80\x80\x80\x02");
   const struct {
     const char* name;
     std::string bytes;
@@ -93,6 +104,7 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
       {"format version", versionBumped},
       {"other magic", otherGame},
       {"trailing data", good + "x"},
+      {"a count past 64 bits", overlongCount},
   };
   const fs::path folder = fs::temp_directory_path() / ("plodix-replay-test-" + std::to_string(getpid()));
   fs::create_directories(folder);

@@ -1,7 +1,8 @@
 // The settings files on Windows, run under Wine by scripts/release_check.sh:
 // the folder under %APPDATA% with a non-ASCII name, the first-run file, a
-// rewrite that keeps the player's comments, and a failed rewrite that keeps
-// the old file. Prints one line per check and "N passed, N failed" last;
+// rewrite that keeps the player's comments, a failed rewrite that keeps
+// the old file, a new file that never replaces one, and a relative %APPDATA%
+// refused. Prints one line per check and "N passed, N failed" last;
 // exits non-zero when a check failed.
 #undef NOUSER
 #include <windows.h>
@@ -112,6 +113,23 @@ int main() {
   Check(ReplaceFileAtomically(fresh, "one", &why) && Bytes(PathFromUtf8(fresh)) == "one" &&
             ReplaceFileAtomically(fresh, "two", &why) && Bytes(PathFromUtf8(fresh)) == "two",
         "a file with a non-ASCII name is made and replaced");
+
+  // A new file beside one of the name: the next name, the old file as it was.
+  const auto name = [](int n) { return "new-" + std::to_string(n) + ".txt"; };
+  const std::string written = WriteNewFile(PathToUtf8(folder), name, 3, "first", &why);
+  const std::string second = WriteNewFile(PathToUtf8(folder), name, 3, "second", &why);
+  Check(!written.empty() && !second.empty() && written != second &&
+            Bytes(PathFromUtf8(written)) == "first" && Bytes(PathFromUtf8(second)) == "second",
+        "a new file takes the next free name and never replaces one");
+
+  // A relative APPDATA would put the settings under the current folder: the
+  // known folder serves instead.
+  ::SetEnvironmentVariableW(L"APPDATA", L"relative\\roaming");
+  ::_wputenv_s(L"APPDATA", L"relative\\roaming");
+  InitSettingsFolder();
+  Check(!SettingsFolder.empty() && SettingsFolder.rfind("relative", 0) != 0 &&
+            PathFromUtf8(SettingsFolder).is_absolute(),
+        "a relative %APPDATA% is not taken");
 
   fs::remove_all(roaming);
   std::printf("%d passed, %d failed\n", passed, failed);
