@@ -92,7 +92,7 @@ TEST(StoredBytes, KeptReplaysDecodeAsMadeAndEncodeToTheSameBytes) {
       {"versus.replay", 10707408503460490636ull},
       // A game recorded by the game itself (format 3): it also plays back
       // as recorded (tests/replay/replay_test.cpp).
-      {"versus_format3.replay", 0ull},
+      {"versus_format3.replay", 14549682535972543815ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
