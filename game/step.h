@@ -52,6 +52,14 @@ struct HeldKeys {
   std::uint8_t leftHeld = 0;
   std::uint8_t rightHeld = 0;
   bool operator==(const HeldKeys&) const = default;
+  // f(field) for each of them in the order above (a replay's).
+  template <class Keys, class F>
+  static void Each(Keys& keys, F&& f) {
+    for (auto* field : {&keys.shiftState, &keys.dropLatch, &keys.rotateLatch, &keys.holdLatch,
+                        &keys.pauseLatch, &keys.leftHeld, &keys.rightHeld}) {
+      f(*field);
+    }
+  }
 };
 HeldKeys HeldKeysOf(const PlayerState& player);
 void SetHeldKeys(PlayerState& player, const HeldKeys& keys);

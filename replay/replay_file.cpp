@@ -40,12 +40,7 @@ std::string EncodeReplay(const Replay& r) {
   w.U8(r.kinds[0]);
   w.U8(r.kinds[1]);
   if (r.formatVersion >= 4) {
-    for (const HeldKeys& k : r.heldKeys) {
-      for (std::uint8_t b : {k.shiftState, k.dropLatch, k.rotateLatch, k.holdLatch, k.pauseLatch,
-                             k.leftHeld, k.rightHeld}) {
-        w.U8(b);
-      }
-    }
+    for (const HeldKeys& k : r.heldKeys) HeldKeys::Each(k, [&w](std::uint8_t b) { w.U8(b); });
   }
   w.U64(static_cast<std::uint64_t>(r.startMs));
   w.U32(static_cast<std::uint32_t>(r.frames.size()));
@@ -106,14 +101,16 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   r->heldKeys = {};
   if (r->formatVersion >= 4) {
     for (HeldKeys& k : r->heldKeys) {
-      std::uint8_t* bytes[] = {&k.shiftState, &k.dropLatch, &k.rotateLatch, &k.holdLatch,
-                               &k.pauseLatch, &k.leftHeld, &k.rightHeld};
-      for (std::uint8_t* b : bytes) {
-        if (!in.Uint(1, &v)) return fail("the file is cut short");
-        // The shift state is 0 to 2, every other one a flag.
-        if (v > (b == &k.shiftState ? 2u : 1u)) return fail("held keys out of range");
-        *b = static_cast<std::uint8_t>(v);
+      std::uint64_t bytes[7];
+      for (std::uint64_t& b : bytes) {
+        if (!in.Uint(1, &b)) return fail("the file is cut short");
       }
+      // The shift state (first) is 0 to 2, every other one a flag.
+      for (int i = 0; i < 7; ++i) {
+        if (bytes[i] > (i == 0 ? 2u : 1u)) return fail("held keys out of range");
+      }
+      int i = 0;
+      HeldKeys::Each(k, [&](std::uint8_t& field) { field = static_cast<std::uint8_t>(bytes[i++]); });
     }
   }
   if (!in.Uint(8, &start) || !in.Uint(4, &frames) || !in.Uint(8, &final)) {
