@@ -26,8 +26,8 @@ void AddGameDumpSection() {
     dump["GameOverMenuIndex"] = GameOverMenuIndex;
     dump["MenuSelection"] = MenuSelection;
     dump["BobCounter"] = BobCounter;
-    // Every rule field of the match at once (its timers on the game clock),
-    // as the online hash and the replay digest see it.
+    // Every field of the match at once (its timers on the game clock), as
+    // the online hash and the replay digest see it.
     Fnv64 digest;
     digest.AddMatch(TheMatch);
     dump["MatchDigest"] = std::to_string(digest.h);

@@ -7,8 +7,8 @@ namespace plodix {
 
 // Adds to the dump: each player's clearing, landingRow and comboBonus, the
 // running effects by kind in list order, PauseMenuIndex, GameOverMenuIndex,
-// MenuSelection, BobCounter and MatchDigest (the hash of every rule field of
-// the match, as a decimal string).
+// MenuSelection, BobCounter and MatchDigest (the hash of every field of the
+// match, as a decimal string).
 void AddGameDumpSection();
 
 }  // namespace plodix

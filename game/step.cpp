@@ -335,30 +335,33 @@ void CheckTimers(const RuleFrame& frame) {
   }
 }
 
-void ClearGrid(PlayerState& player) {
-  for (auto& column : player.board) {
-    for (Cell& cell : column) cell = Cell{};
-  }
-}
-
+// A player record as a new game begins: everything afresh but the keys held
+// (the repeat's time base too: the new game's clock starts again, and a
+// repeat sets it before it is read).
 void ResetForGame(PlayerState& player, std::int64_t now) {
-  player.queue.clear();
-  player.score = 0;
-  player.level = 0;
-  player.attackOut = 0;
-  player.comboBonus = 0;
-  player.garbageIn = 0;
-  player.lines = 0;
+  const HeldKeys held = HeldKeysOf(player);
+  player = PlayerState{};
+  SetHeldKeys(player, held);
   player.holdId = -1;
-  player.clearing = 0;
-  player.piecesLocked = 0;
-  for (std::int64_t& count : player.clearCounts) count = 0;
-  player.playedMs = 0;
   player.lastFrameMs = now;
   player.shiftDirection = -1;
 }
 
 }  // namespace
+
+HeldKeys HeldKeysOf(const PlayerState& p) {
+  return {p.shiftState, p.dropLatch, p.rotateLatch, p.holdLatch, p.pauseLatch, p.leftHeld, p.rightHeld};
+}
+
+void SetHeldKeys(PlayerState& p, const HeldKeys& keys) {
+  p.shiftState = keys.shiftState;
+  p.dropLatch = keys.dropLatch;
+  p.rotateLatch = keys.rotateLatch;
+  p.holdLatch = keys.holdLatch;
+  p.pauseLatch = keys.pauseLatch;
+  p.leftHeld = keys.leftHeld;
+  p.rightHeld = keys.rightHeld;
+}
 
 void StartMatch(Match& match, const MatchStart& start) {
   const std::int64_t now = start.nowMs;
@@ -369,15 +372,14 @@ void StartMatch(Match& match, const MatchStart& start) {
   match.fallInterval1 = match.fallInterval2 = kStartFallInterval;
   match.lastFall1 = match.lastFall2 = now;
   match.frame = 0;
+  match.pauseMenuIndex = 0;
+  match.gameOverMenuIndex = 0;
   match.countdownFrom = now;
   match.fallAwayFrom = -1;
   for (auto& well : match.collapseFrom) {
     for (std::int64_t& from : well) from = -1;
   }
-  for (PlayerState* player : {&match.player1, &match.player2}) {
-    ClearGrid(*player);
-    ResetForGame(*player, now);
-  }
+  for (PlayerState* player : {&match.player1, &match.player2}) ResetForGame(*player, now);
   AppendBag(match.player1, match.random);
   AppendBag(match.player1, match.random);
   SpawnNextPiece(match.player1, frame);

@@ -39,12 +39,37 @@ struct MatchStart {
   int repeatInterval = kRepeatInterval;
 };
 
-// Sets a match up for a new game in place: empty wells, the players' game
-// counters reset, the gravity at its start, two bags in each queue and the
-// first piece falling (player 1's drawn before player 2's), the countdown
-// running from now and the game frozen until it ends. What the last game
-// left in the key latches stays, so a key held to choose "Restart" does not
-// act again in the new game.
+// The keys a player held as a game ended, which the next game takes over
+// (the latches, the sideways repeat's state and the sideways keys as last
+// held), so a key held to choose "Restart" does not act again in the new
+// game. A match's start is its MatchStart and these two, nothing else.
+struct HeldKeys {
+  std::uint8_t shiftState = 0;  // 0 none, 1 repeating, 2 ignored until let go
+  std::uint8_t dropLatch = 0;
+  std::uint8_t rotateLatch = 0;
+  std::uint8_t holdLatch = 0;
+  std::uint8_t pauseLatch = 0;
+  std::uint8_t leftHeld = 0;
+  std::uint8_t rightHeld = 0;
+  bool operator==(const HeldKeys&) const = default;
+  // f(field) for each of them in the order above (a replay's).
+  template <class Keys, class F>
+  static void Each(Keys& keys, F&& f) {
+    for (auto* field : {&keys.shiftState, &keys.dropLatch, &keys.rotateLatch, &keys.holdLatch,
+                        &keys.pauseLatch, &keys.leftHeld, &keys.rightHeld}) {
+      f(*field);
+    }
+  }
+};
+HeldKeys HeldKeysOf(const PlayerState& player);
+void SetHeldKeys(PlayerState& player, const HeldKeys& keys);
+
+// Sets a match up for a new game in place: every field set afresh but the
+// players' held keys, which stay: empty wells, the players' game counters
+// reset, the gravity at its start, two bags in each queue and the first
+// piece falling (player 1's drawn before player 2's), the menus' cursors on
+// their first entries, the countdown running from now and the game frozen
+// until it ends.
 void StartMatch(Match& match, const MatchStart& start);
 
 // Steps the match by one frame. A paused match only moves its menu's

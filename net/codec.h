@@ -18,8 +18,10 @@ namespace plodix::net {
 // Bumped whenever the messages or the way games run change (4: games run on
 // the rollback engine, which a lockstep build cannot follow; 5: the start
 // also comes as copies on the unreliable way, which a joiner of 4 would take
-// for a second start).
-inline constexpr std::uint8_t kProtocolVersion = 5;
+// for a second start; 6: the state hash covers every field of the match,
+// the held keys among them, and a game starts with no key held, so a build
+// of 5 would find every game out of sync).
+inline constexpr std::uint8_t kProtocolVersion = 6;
 
 // Largest message in bytes, and the bounds of its variable parts.
 inline constexpr std::size_t kMaxMessageSize = 160;

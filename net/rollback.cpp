@@ -20,6 +20,11 @@ bool RollbackLink::Fail(Status status, std::string why) {
 bool RollbackLink::OnMessage(const Message& m) {
   if (status_ != Status::kRunning) return false;
   if (m.type == MessageType::kGameOver) {
+    // The other side reports an end once the frame is confirmed there,
+    // which takes this side's actions for it.
+    if (m.frame >= localKnown_) {
+      return Fail(Status::kProtocolError, "a game's end at a frame outside the window");
+    }
     if (remoteEnd_ == m.frame && remoteEndHash_ == m.hash) return true;  // a repeat
     if (remoteEnd_ >= 0) return Fail(Status::kProtocolError, "two different game ends");
     remoteEnd_ = m.frame;
@@ -33,6 +38,15 @@ bool RollbackLink::OnMessage(const Message& m) {
   const ActionRun& run = m.run;
   if (run.received > localKnown_) {
     return Fail(Status::kProtocolError, "acknowledgement of frames never sent");
+  }
+  // The other side runs at most kMaxPrediction frames past what it has of
+  // this side's, and sees this side's frame as late as its actions: its
+  // frame and its lead stay well inside the window.
+  if (run.frame >= localKnown_ + kRollbackWindow) {
+    return Fail(Status::kProtocolError, "a frame outside the window");
+  }
+  if (run.lead >= kRollbackWindow || run.lead <= -kRollbackWindow) {
+    return Fail(Status::kProtocolError, "a lead outside the window");
   }
   acked_ = std::max(acked_, run.received);
   if (!TakeActions(run)) return false;
@@ -84,6 +98,11 @@ bool RollbackLink::TakeActions(const ActionRun& run) {
 bool RollbackLink::TakeHash(std::uint32_t frame, std::uint64_t hash, bool remote) {
   if (frame % static_cast<std::uint32_t>(hashInterval_) != 0) {
     return Fail(Status::kProtocolError, "state hash for a frame off the interval");
+  }
+  // The other side hashes a frame once it is confirmed there, which takes
+  // this side's actions for it.
+  if (remote && frame >= localKnown_) {
+    return Fail(Status::kProtocolError, "state hash for a frame outside the window");
   }
   HashSlot& slot = hashes_[(frame / hashInterval_) % kHashRing];
   if (slot.frame != frame) {

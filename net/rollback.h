@@ -97,9 +97,14 @@ class RollbackLink {
   RollbackLink(Transport* transport, int localPlayer, const RollbackOptions& options);
 
   // Takes a kActions message of this game, or a kGameOver (others, and
-  // kActions of another game, are left to the caller and return true). False, with the status set, for actions outside the window, two
-  // different actions for one frame, an acknowledgement of frames never
-  // sent, or a state hash that disagrees.
+  // kActions of another game, are left to the caller and return true).
+  // False, with the status set, for a frame number outside the window
+  // around this side's frame (actions kRollbackWindow frames or more past
+  // the first not yet received, the sender's own frame as far past this
+  // side's, a lead of kRollbackWindow frames or more either way, a state
+  // hash or a game's end at a frame this side has not sent its actions
+  // for), two different actions for one frame, an acknowledgement of frames
+  // never sent, or a state hash that disagrees.
   bool OnMessage(const Message& message);
 
   // Sends the kActions message of now: unacknowledged local frames, the

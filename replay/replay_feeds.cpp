@@ -8,6 +8,7 @@
 
 #include "game/player.h"
 #include "game/player_kind.h"
+#include "game/step.h"
 #include "input/settings.h"
 #include "platform/files.h"
 #include "platform/wall_clock.h"
@@ -88,6 +89,8 @@ void ReplayRecorder::OnBeforeNewGame() {
   replay_.mode = static_cast<std::uint8_t>(GameMode);
   replay_.kinds[0] = static_cast<std::uint8_t>(PlayerKinds[0]);
   replay_.kinds[1] = static_cast<std::uint8_t>(PlayerKinds[1]);
+  // The keys held as the last game ended, which this one takes over.
+  replay_.heldKeys = {HeldKeysOf(Player1), HeldKeysOf(Player2)};
   replay_.startMs = NowMs();
   lastMs_ = replay_.startMs;
   replay_.frames.clear();
@@ -188,6 +191,8 @@ void ReplayPlayback::OnBeforeNewGame() {
   if (restored_) return;
   restored_ = true;
   RestoreRandomState(replay_.random);
+  SetHeldKeys(Player1, replay_.heldKeys[0]);
+  SetHeldKeys(Player2, replay_.heldKeys[1]);
 }
 
 void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
@@ -228,7 +233,8 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
     if (resume) paused_ = false;
     return;
   }
-  const std::uint64_t digest = GameDigest();
+  // Checked as the file's format counts it.
+  const std::uint64_t digest = GameDigest(replay_.formatVersion);
   if (next_ % kReplayDigestEvery == 0 && divergedAt_ < 0 &&
       digest != replay_.digests[next_ / kReplayDigestEvery]) {
     divergedAt_ = static_cast<std::int64_t>(next_);

@@ -18,9 +18,9 @@ constexpr char kMagic[8] = {'P', 'L', 'O', 'D', 'I', 'X', 'R', 'P'};
 
 }  // namespace
 
-std::uint64_t GameDigest() {
+std::uint64_t GameDigest(std::uint16_t formatVersion) {
   Fnv64 f;
-  f.AddMatch(TheMatch);
+  f.AddMatch(TheMatch, formatVersion <= 3 ? kFirstMatchDigest : kMatchDigest);
   return f.h;
 }
 
@@ -28,7 +28,7 @@ std::string EncodeReplay(const Replay& r) {
   std::string out;
   ByteWriter<std::string> w(out);
   w.Raw(kMagic, sizeof kMagic);
-  w.U16(kReplayFormatVersion);
+  w.U16(r.formatVersion);
   const std::size_t versionLength = std::min<std::size_t>(r.gameVersion.size(), 255);
   w.U8(static_cast<std::uint8_t>(versionLength));
   w.Raw(r.gameVersion.data(), versionLength);
@@ -39,6 +39,9 @@ std::string EncodeReplay(const Replay& r) {
   w.U8(r.mode);
   w.U8(r.kinds[0]);
   w.U8(r.kinds[1]);
+  if (r.formatVersion >= 4) {
+    for (const HeldKeys& k : r.heldKeys) HeldKeys::Each(k, [&w](std::uint8_t b) { w.U8(b); });
+  }
   w.U64(static_cast<std::uint64_t>(r.startMs));
   w.U32(static_cast<std::uint32_t>(r.frames.size()));
   w.U64(r.finalDigest);
@@ -82,7 +85,8 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   }
   std::uint64_t v = 0;
   if (!in.Uint(2, &v)) return fail("the file is cut short");
-  if (v != kReplayFormatVersion) return fail("a replay of another format version");
+  if (v < kReplayOldestFormat || v > kReplayFormatVersion) return fail("a replay of another format version");
+  r->formatVersion = static_cast<std::uint16_t>(v);
   if (!in.Uint(1, &v)) return fail("the file is cut short");
   r->gameVersion.assign(static_cast<std::size_t>(v), '\0');
   if (!in.Raw(r->gameVersion.data(), r->gameVersion.size())) return fail("the file is cut short");
@@ -91,8 +95,25 @@ bool DecodeReplay(const std::uint8_t* data, std::size_t size, Replay* r, std::st
   }
   std::uint64_t delay, interval, handling, mode, k0, k1, start, frames, final;
   if (!in.Uint(4, &delay) || !in.Uint(4, &interval) || !in.Uint(4, &handling) || !in.Uint(1, &mode) ||
-      !in.Uint(1, &k0) || !in.Uint(1, &k1) || !in.Uint(8, &start) || !in.Uint(4, &frames) ||
-      !in.Uint(8, &final)) {
+      !in.Uint(1, &k0) || !in.Uint(1, &k1)) {
+    return fail("the file is cut short");
+  }
+  r->heldKeys = {};
+  if (r->formatVersion >= 4) {
+    for (HeldKeys& k : r->heldKeys) {
+      std::uint64_t bytes[7];
+      for (std::uint64_t& b : bytes) {
+        if (!in.Uint(1, &b)) return fail("the file is cut short");
+      }
+      // The shift state (first) is 0 to 2, every other one a flag.
+      for (int i = 0; i < 7; ++i) {
+        if (bytes[i] > (i == 0 ? 2u : 1u)) return fail("held keys out of range");
+      }
+      int i = 0;
+      HeldKeys::Each(k, [&](std::uint8_t& field) { field = static_cast<std::uint8_t>(bytes[i++]); });
+    }
+  }
+  if (!in.Uint(8, &start) || !in.Uint(4, &frames) || !in.Uint(8, &final)) {
     return fail("the file is cut short");
   }
   r->repeatDelay = static_cast<std::int32_t>(delay);

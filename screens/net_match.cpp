@@ -105,6 +105,13 @@ class OnlineFeed : public ActionFeed {
       RestoreRandomState(o->startRandom);
       o->startPending = false;
     }
+    // Both machines start the game from the same match: neither knows
+    // which keys the other held as its last game (online or not) ended, so
+    // an online game starts with none held, as the first game of a run.
+    if (o && o->session) {
+      SetHeldKeys(Player1, HeldKeys{});
+      SetHeldKeys(Player2, HeldKeys{});
+    }
   }
   void OnFrame(std::int64_t, FrameActions& actions) override {
     Online* o = Current().get();

@@ -3,6 +3,7 @@
 // works its menu.
 #include "game/step.h"
 
+#include <cstring>
 #include <functional>
 
 #include "game/lock.h"
@@ -73,7 +74,7 @@ TEST_F(StepTest, TimersRunOutOnTheFrameAfterTheirDuration) {
 
 // A new match is set up in the match given, from what the start passes in
 // alone: the same start gives the same match, the live match is left alone,
-// and the latches of the last game's final frame stay.
+// and the keys held in the last game's final frame stay.
 TEST_F(StepTest, StartMatchSetsUpTheMatchGivenFromItsStart) {
   Match used = TheMatch;
   used.player1.score = 500;
@@ -115,6 +116,22 @@ TEST_F(StepTest, StartMatchSetsUpTheMatchGivenFromItsStart) {
   start.mode = kModeSolo;
   StartMatch(b, start);
   EXPECT_TRUE(b.player2.queue.empty());
+  // Whatever else the game before left (here every byte of it), a match
+  // starts from its start and the held keys alone, in solo as in versus: a
+  // replay or the other machine that has both makes the very same match.
+  for (int mode : {kModeSolo, kModeVersus}) {
+    start.mode = mode;
+    Match left;
+    std::memset(static_cast<void*>(&left), 0x5A, sizeof left);
+    for (PlayerState* p : {&left.player1, &left.player2}) {
+      SetHeldKeys(*p, HeldKeys{1, 1, 0, 1, 0, 1, 0});
+    }
+    Match fresh;
+    for (PlayerState* p : {&fresh.player1, &fresh.player2}) SetHeldKeys(*p, HeldKeysOf(left.player1));
+    StartMatch(left, start);
+    StartMatch(fresh, start);
+    EXPECT_TRUE(left == fresh) << "mode " << mode;
+  }
 }
 
 // Paused: no frame counted, no gravity, no timer; the cursor moves and

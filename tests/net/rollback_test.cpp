@@ -561,6 +561,18 @@ TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
   Message badHash = run(0, {1}, 0);
   badHash.run.hashFrame = 7;
   badHash.run.hash = 1;
+  // Frame numbers far from this side's (which has sent no frame yet): each
+  // of them once switched off the check for a missing state hash, or the
+  // time keeping, for the rest of the game.
+  Message farHash = run(0, {1}, 0);
+  farHash.run.hashFrame = kMaxFrame - 4;  // on the interval
+  farHash.run.hash = 1;
+  Message farFrame = run(0, {1}, 0);
+  farFrame.run.frame = kMaxFrame - 1;
+  Message bigLead = run(0, {1}, 0);
+  bigLead.run.lead = 127;
+  Message behindLead = run(0, {1}, 0);
+  behindLead.run.lead = -127;
   const struct {
     const char* name;
     std::vector<Message> messages;
@@ -570,6 +582,12 @@ TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
       {"actions far ahead", {run(kRollbackWindow, {1}, 0)}, "outside the window"},
       {"a frame's actions changed", {run(0, {1, 2}, 0), run(1, {3}, 0)}, "two different actions"},
       {"a hash off the interval", {badHash}, "off the interval"},
+      {"a hash of a frame far ahead", {farHash}, "outside the window"},
+      {"a game's end far ahead", {FrameMessage(MessageType::kGameOver, kMaxFrame - 1, 1)}, "outside the window"},
+      {"a game's end before this side sent a frame", {FrameMessage(MessageType::kGameOver, 0, 1)}, "outside the window"},
+      {"the sender's frame far ahead", {farFrame}, "outside the window"},
+      {"a lead far ahead", {bigLead}, "outside the window"},
+      {"a lead far behind", {behindLead}, "outside the window"},
   };
   for (const auto& c : cases) {
     LoopbackPair pair;
@@ -579,6 +597,35 @@ TEST(NetRollback, UntrustedActionsStopTheEngineWithAReason) {
     EXPECT_FALSE(ok) << c.name;
     EXPECT_EQ(e.status(), RollbackLink::Status::kProtocolError) << c.name;
     EXPECT_NE(e.error().find(c.reason), std::string::npos) << c.name << ": " << e.error();
+  }
+  // The window's edges, this side having sent frames 0 to 7: a hash or an
+  // end of frame 7 may come, of frame 8 not yet; the sender's frame and lead
+  // may be anything short of the window.
+  {
+    const auto edge = [&](std::uint32_t hashFrame, std::uint32_t frame, int lead) {
+      Message m = run(0, {}, 0);
+      m.run.hashFrame = hashFrame;
+      m.run.frame = frame;
+      m.run.lead = static_cast<std::int8_t>(lead);
+      return m;
+    };
+    const struct {
+      Message message;
+      bool taken;
+    } edges[] = {
+        {edge(7, 8 + kRollbackWindow - 1, kRollbackWindow - 1), true},
+        {edge(kNoHashFrame, 0, 1 - kRollbackWindow), true},
+        {FrameMessage(MessageType::kGameOver, 7, 1), true},
+        {edge(8, 0, 0), false},
+        {edge(kNoHashFrame, 8 + kRollbackWindow, 0), false},
+        {FrameMessage(MessageType::kGameOver, 8, 1), false},
+    };
+    for (const auto& c : edges) {
+      LoopbackPair pair;
+      Engine e(&pair.A(), 0, Toy{}, &ToyStep, &ToyHash, RollbackOptions{.hashInterval = 1});
+      while (e.link().LocalKnown() < 8) e.Advance(0);
+      EXPECT_EQ(e.OnMessage(c.message), c.taken) << e.error();
+    }
   }
   // Repeats, late copies, frames out of order and messages of another game
   // (late ones from before a rematch) are all fine.

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "game/player.h"
 #include "input/settings.h"
@@ -31,6 +34,8 @@ Replay SmallReplay() {
   r.repeatInterval = 100;
   r.mode = 2;
   r.kinds[1] = 3;
+  r.heldKeys[0] = {2, 1, 0, 1, 0, 1, 0};
+  r.heldKeys[1] = {1, 0, 1, 0, 1, 0, 1};
   r.startMs = 5000;
   for (int i = 0; i < 130; ++i) {
     ReplayFrame f;
@@ -67,6 +72,18 @@ TEST(ReplayFile, RoundTripsEveryField) {
   }
   EXPECT_EQ(back.digests, r.digests);
   EXPECT_EQ(back.finalNumbers, r.finalNumbers);
+  EXPECT_EQ(back.formatVersion, kReplayFormatVersion);
+  EXPECT_EQ(back.heldKeys, r.heldKeys);
+  // A replay of format 3 holds no held keys, and is written back as it was.
+  Replay old = r;
+  old.formatVersion = 3;
+  const std::string oldBytes = EncodeReplay(old);
+  EXPECT_EQ(oldBytes.size() + 14, EncodeReplay(r).size());
+  ASSERT_TRUE(Decode(oldBytes, &back, &error)) << error;
+  EXPECT_EQ(back.formatVersion, 3);
+  EXPECT_EQ(back.heldKeys, (std::array<HeldKeys, 2>{}));
+  EXPECT_EQ(back.frames.size(), r.frames.size());
+  EXPECT_EQ(EncodeReplay(back), oldBytes);
 }
 
 std::string Binary() { return std::string(PLODIX_BINARY_DIR) + "/plodix"; }
@@ -80,6 +97,8 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
   const std::string good = EncodeReplay(SmallReplay());
   std::string versionBumped = good;
   versionBumped[8] = static_cast<char>(kReplayFormatVersion + 1);
+  std::string tooOld = good;
+  tooOld[8] = static_cast<char>(kReplayOldestFormat - 1);
   std::string otherGame = good;
   otherGame[0] = 'X';
   // One run of one frame, its count written in ten bytes with a bit past the
@@ -93,6 +112,15 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
   ASSERT_EQ(overlongCount[overlongCount.size() - 4], 1);
   overlongCount.replace(overlongCount.size() - 4, 1,
                         "\x81\x80\x80\x80\x80\x80\x80\x80\x80\x02");
+  // The held keys follow the version text, the random state, three
+  // settings, the mode and the kinds: player 1's shift state, then a latch.
+  const std::size_t held = 8 + 2 + 1 + SmallReplay().gameVersion.size() + 32 + 12 + 3;
+  EXPECT_EQ(good[held], 2);
+  EXPECT_EQ(good[held + 1], 1);
+  std::string shiftOutOfRange = good;
+  shiftOutOfRange[held] = 3;
+  std::string latchOutOfRange = good;
+  latchOutOfRange[held + 1] = 2;
   const struct {
     const char* name;
     std::string bytes;
@@ -102,6 +130,9 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithExitTwo) {
       {"cut by one byte", good.substr(0, good.size() - 1)},
       {"foreign", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x')},
       {"format version", versionBumped},
+      {"a format too old", tooOld},
+      {"a shift state out of range", shiftOutOfRange},
+      {"a latch out of range", latchOutOfRange},
       {"other magic", otherGame},
       {"trailing data", good + "x"},
       {"a count past 64 bits", overlongCount},
@@ -277,6 +308,46 @@ TEST(ReplayGame, RecordedGamePlaysBackAndADamagedOneDiverges) {
   std::ifstream err(folder / "err");
   std::string message((std::istreambuf_iterator<char>(err)), {});
   EXPECT_NE(message.find("diverged at frame"), std::string::npos) << message;
+  fs::remove_all(folder);
+}
+
+// A game restarted from the pause menu with Down (the menu's cursor) still
+// held: the new game takes the held keys over, which its replay keeps, so
+// it plays back as it went (a held Down waits to be let go before it drops
+// the piece). A replay of format 3 made by an earlier build plays back
+// with the digest it was written with.
+TEST(ReplayGame, ARestartWithKeysHeldAndAnOlderFormatPlayBackAsRecorded) {
+  if (!fs::exists(Binary())) GTEST_SKIP() << "the game is not built";
+  const fs::path folder = fs::temp_directory_path() / ("plodix-replay-held-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const fs::path script = folder / "restart.script";
+  // Title, a solo game, a few pieces; Escape, Down to "Restart" and held,
+  // W chooses it; Down let go in the new game's first seconds.
+  std::ofstream(script) << "0 key down 1\n150 key up 1\n600 key down 28\n700 key up 28\n"
+                           "2000 key down 37\n2060 key up 37\n2200 key down 24\n2260 key up 24\n"
+                           "2800 key down 24\n2860 key up 24\n4000 key down 1\n4060 key up 1\n"
+                           "4300 key down 38\n4600 key down 17\n4700 key up 17\n6400 key up 38\n"
+                           "6600 key down 39\n6700 key up 39\n7000 key down 24\n7060 key up 24\n"
+                           "8100 quit\n";
+  ASSERT_EQ(RunCommand("APPDATA=" + folder.string() + " " + Binary() +
+                       " --headless --fast --seed 7 --script " + script.string()),
+            0);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder / "Plodix" / "Replays")) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  Replay restarted;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(files[1].string(), &restarted, &error)) << error;
+  EXPECT_EQ(restarted.heldKeys[0].shiftState, 1) << "Down held on from the menu";
+  EXPECT_EQ(restarted.heldKeys[0].rotateLatch, 1) << "W held on from the menu";
+  files.push_back(fs::path(PLODIX_SOURCE_DIR) / "fuzz" / "corpus" / "replay" / "versus_format3.replay");
+  for (const fs::path& file : files) {
+    EXPECT_EQ(RunCommand("APPDATA=" + (folder / "other").string() + " " + Binary() +
+                         " --headless --replay " + file.string()),
+              0)
+        << file;
+  }
   fs::remove_all(folder);
 }
 

@@ -90,6 +90,9 @@ TEST(StoredBytes, KeptReplaysDecodeAsMadeAndEncodeToTheSameBytes) {
   const Case cases[] = {
       {"solo.replay", 11302165886975894085ull},
       {"versus.replay", 10707408503460490636ull},
+      // A game recorded by the game itself (format 3): it also plays back
+      // as recorded (tests/replay/replay_test.cpp).
+      {"versus_format3.replay", 14549682535972543815ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
