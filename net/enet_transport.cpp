@@ -48,6 +48,10 @@ constexpr enet_uint32 kGoodbyeRefused = 0x52454655;  // the host let this joiner
 // Link events taken in one Poll: a flood of datagrams from strangers costs a
 // bounded share of a frame, and what is left waits for the next one.
 constexpr int kServicesPerPoll = 8;
+// Datagrams too large to read thrown away in one Poll. Each costs one small
+// read, and the bound is above what a flood can send in a frame: the
+// socket's queue drains faster than such a flood fills it.
+constexpr int kRefusedPerPoll = 1024;
 // Channel 0 is reliable and sequenced; channel 1 carries unsequenced packets.
 constexpr std::size_t kChannels = 2;
 constexpr enet_uint8 kUnreliableChannel = 1;
@@ -177,8 +181,20 @@ class EnetLink : public Transport {
       return Lost(out, "The other side sent a bad message (too large)");
     }
     ENetEvent event;
-    for (int services = 0; services < kServicesPerPoll && enet_host_service(host_, &event, 0) > 0;
-         ++services) {
+    for (int services = 0, refused = 0; services < kServicesPerPoll;) {
+      const int serviced = enet_host_service(host_, &event, 0);
+      // A datagram larger than ENet's receive buffer (anyone may send up to
+      // 64 KiB) is thrown away with an error result; the datagrams behind it
+      // are still to be read, so the reading goes on. Stopping there would
+      // take one such datagram a frame while a flood of them fills the
+      // socket's queue, and the peer's own datagrams, finding it full, would
+      // be lost until the link went silent.
+      if (serviced < 0) {
+        if (++refused > kRefusedPerPoll) break;
+        continue;
+      }
+      if (serviced == 0) break;
+      ++services;
       switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
           if (event.peer != peer_ && (connected_ || !hosting_)) {
@@ -242,8 +258,11 @@ class EnetLink : public Transport {
       // Queued messages (a last "leave") go out before the goodbye.
       enet_host_flush(host_);
       enet_peer_disconnect_later(peer_, 0);
+      // A datagram too large to read (an error result) does not cut the
+      // goodbye short.
       ENetEvent event;
-      for (int i = 0; i < 20 && enet_host_service(host_, &event, 5) >= 0; ++i) {
+      for (int i = 0; i < 20; ++i) {
+        if (enet_host_service(host_, &event, 5) <= 0) continue;
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
       }

@@ -1,12 +1,18 @@
 // The real ENet link in one process on 127.0.0.1: a host and a joiner
 // exchange messages both ways on the reliable channel and on the unreliable
 // one, which arrive as ordinary messages, also when the join's last step is
-// lost for seconds. Every wait is bounded.
+// lost for seconds, and while a stranger floods the host's port with
+// datagrams too large to read. Every wait is bounded.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +115,48 @@ TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
     join->Close();
     host->Close();
   }
+}
+
+// Each round the ends are served once, as a game's frame does, the joiner
+// sends a message, and a stranger sends 40 datagrams of 2 to 64 KiB at the
+// host: more than its socket holds between two rounds. The host reads past
+// every one of them, so each message, sent into an emptied queue, arrives
+// in the next round; a host that read one such datagram a round would leave
+// the queue full and the messages lost to it.
+TEST(EnetLink, AFloodOfOversizedDatagramsDoesNotCrowdOutThePeer) {
+  std::string error;
+  std::unique_ptr<Transport> host = HostOn(0, &error);
+  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
+  ASSERT_TRUE(host) << error;
+  std::unique_ptr<Transport> join = JoinAt("127.0.0.1", BoundPort(*host), &error);
+  ASSERT_TRUE(join) << error;
+  Ends e(host.get(), join.get());
+  ASSERT_TRUE(e.Until([&] { return e.connected[0] && e.connected[1]; }, std::chrono::seconds(5)));
+  const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(BoundPort(*host)));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::mt19937 random(3);
+  std::vector<std::uint8_t> bytes(65507);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    e.Serve();
+    join->Send({'F', static_cast<std::uint8_t>(round)});
+    for (int i = 0; i < 40; ++i) {
+      const std::size_t size = std::uniform_int_distribution<std::size_t>(2048, bytes.size())(random);
+      bytes[random() % size] = static_cast<std::uint8_t>(random());
+      sendto(sock, bytes.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  e.Serve();
+  close(sock);
+  EXPECT_EQ(e.got[0].size(), static_cast<std::size_t>(kRounds));
+  join->Close();
+  host->Close();
 }
 
 }  // namespace
