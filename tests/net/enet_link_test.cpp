@@ -2,7 +2,9 @@
 // exchange messages both ways on the reliable channel and on the unreliable
 // one, which arrive as ordinary messages, also when the join's last step is
 // lost for seconds, and while a stranger floods the host's port with
-// datagrams too large to read. Every wait is bounded.
+// datagrams too large to read; and sessions over it, whose host gives the
+// game to the joiner that greets while strangers that link and never speak
+// wait beside it. Every wait is bounded.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "net/enet_transport.h"
+#include "net/session.h"
 #include "support/udp_relay.h"
 
 namespace plodix::net {
@@ -25,7 +30,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const std::vector<std::uint8_t> kGreeting = {'G'};
+
 // Polls both ends, noting connections and messages; a closed link fails.
+// The joiner greets once linked, as a game does (a host links a joiner only
+// once it speaks); the greeting is not noted.
 struct Ends {
   Ends(Transport* host, Transport* join) : end{host, join} {}
   Transport* end[2];
@@ -37,7 +46,9 @@ struct Ends {
       while (end[s]->Poll(&event)) {
         ASSERT_NE(event.kind, TransportEvent::kClosed) << (s == 0 ? "host: " : "joiner: ") << event.reason;
         if (event.kind == TransportEvent::kConnected) connected[s] = true;
-        if (event.kind == TransportEvent::kMessage) got[s].push_back(event.data);
+        if (event.kind == TransportEvent::kConnected && s == 1) end[1]->Send(kGreeting);
+        const bool greeting = s == 0 && event.data == kGreeting;
+        if (event.kind == TransportEvent::kMessage && !greeting) got[s].push_back(event.data);
       }
     }
   }
@@ -88,9 +99,11 @@ TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
 // host, not yet linked, sends nothing but its answer again (after 0.5, 1.5,
 // 3.5 and 7.5 s). The joiner, linked since the first answer, hears no
 // message meanwhile; it must not take the host for gone, and once an
-// acknowledgement gets through both ends are linked and talk. Either only
-// the joiner's acknowledgements are lost (the host's answers still come),
-// or everything is, and the joiner hears nothing at all for 7.5 s.
+// acknowledgement and the joiner's greeting (resent after waits that
+// double, the next one maybe only some 13 s on) get through both ends are
+// linked and talk. Either only the joiner's acknowledgements are lost (the
+// host's answers still come), or everything is, and the joiner hears
+// nothing at all for 7.5 s.
 TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
   for (const bool answersLost : {false, true}) {
     SCOPED_TRACE(answersLost ? "the host's answers lost too" : "acknowledgements lost");
@@ -108,7 +121,7 @@ TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
     ASSERT_TRUE(join) << error;
     Ends e(host.get(), join.get());
     ASSERT_TRUE(e.Until([&] { return e.connected[1]; }, std::chrono::seconds(2)));
-    ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(e.Until([&] { return e.connected[0]; }, std::chrono::seconds(25)));
     EXPECT_GT(relay.lost, 0);
     for (int s = 0; s < 2; ++s) e.end[s]->Send({'R', static_cast<std::uint8_t>(s)});
     ASSERT_TRUE(e.Until([&] { return !e.got[0].empty() && !e.got[1].empty(); }, std::chrono::seconds(3)));
@@ -157,6 +170,59 @@ TEST(EnetLink, AFloodOfOversizedDatagramsDoesNotCrowdOutThePeer) {
   EXPECT_EQ(e.got[0].size(), static_cast<std::size_t>(kRounds));
   join->Close();
   host->Close();
+}
+
+// Five strangers link to a host and never say a word, then a real joiner
+// comes: it gets the game at once, without "Host busy" and without the
+// host's session letting anyone go first. The host holds four silent links,
+// so the fifth stranger pushes out the first and the joiner the second.
+// The sessions run on a simulated clock of 16 ms a pass.
+TEST(EnetLink, StrangersThatNeverGreetDoNotKeepAJoinerAway) {
+  std::string error;
+  std::unique_ptr<Transport> host = HostOn(0, &error);
+  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
+  ASSERT_TRUE(host) << error;
+  const int port = BoundPort(*host);
+  std::vector<std::unique_ptr<Transport>> strangers;
+  std::vector<bool> linked(5, false), gone(5, false);
+  const auto serveStrangers = [&] {
+    for (std::size_t i = 0; i < strangers.size(); ++i) {
+      TransportEvent event;
+      while (strangers[i]->Poll(&event)) {
+        linked[i] = linked[i] || event.kind == TransportEvent::kConnected;
+        gone[i] = gone[i] || event.kind == TransportEvent::kClosed;
+      }
+    }
+  };
+  const SessionSettings settings{"1.0", 0, 300, 50};
+  Session hostSession(host.get(), Role::kHost, settings, [] { return std::array<std::uint64_t, 4>{1, 2, 3, 4}; });
+  std::int64_t now = 0;
+  const auto until = [&](const std::function<bool()>& done, std::function<void()> pass) {
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (!done() && Clock::now() < end) {
+      now += 16;
+      serveStrangers();
+      hostSession.Update(now);
+      pass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  for (std::size_t i = 0; i < linked.size(); ++i) {
+    strangers.push_back(JoinAt("127.0.0.1", port, &error));
+    ASSERT_TRUE(strangers.back()) << error;
+    ASSERT_TRUE(until([&] { return bool(linked[i]); }, [] {})) << "stranger " << i;
+  }
+  std::unique_ptr<Transport> join = JoinAt("127.0.0.1", port, &error);
+  ASSERT_TRUE(join) << error;
+  Session joinSession(join.get(), Role::kJoin, settings, [] { return std::array<std::uint64_t, 4>{}; });
+  EXPECT_TRUE(until([&] { return hostSession.phase() == Session::Phase::kPlaying &&
+                                 joinSession.phase() == Session::Phase::kPlaying; },
+                    [&] { joinSession.Update(now); }))
+      << "host " << static_cast<int>(hostSession.phase()) << ", joiner "
+      << static_cast<int>(joinSession.phase()) << ": " << joinSession.EndMessage();
+  EXPECT_EQ(hostSession.LastRefusal(), "");
+  EXPECT_EQ(gone, std::vector<bool>({true, true, false, false, false}));
 }
 
 }  // namespace
