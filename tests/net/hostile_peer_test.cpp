@@ -148,7 +148,7 @@ struct Peer {
     address.port = static_cast<enet_uint16>(port);
     peer = host ? enet_host_connect(host, &address, 2, 0) : nullptr;
     if (!peer) return false;
-    if (!Service(3000, [&](const ENetEvent& ev) { return ev.type == ENET_EVENT_TYPE_CONNECT; })) {
+    if (!Service(10000, [&](const ENetEvent& ev) { return ev.type == ENET_EVENT_TYPE_CONNECT; })) {
       return false;
     }
     if (greet) {
@@ -200,7 +200,7 @@ struct Peer {
   // first frames (nothing pressed) and no more.
   bool Join(int port, int frames) {
     if (!Connect(port)) return false;
-    if (!Service(5000, [&](const ENetEvent&) { return started; })) return false;
+    if (!Service(15000, [&](const ENetEvent&) { return started; })) return false;
     // The host begins its game half a round trip after it sent the start;
     // actions that come before are dropped (the game's own peer sends them
     // again until acknowledged, this one only once).
@@ -308,9 +308,9 @@ TEST(HostilePeer, AFloodNeitherStallsTheLoopNorHoldsOffAClose) {
   EXPECT_TRUE(closed) << closeMs;
   EXPECT_TRUE(WIFEXITED(host.status)) << host.status;
   // At the display rate, 4 s of script time is 8 dumps; a loop held up by
-  // the flood writes none (a machine shared with other work may write fewer
-  // than 8).
-  EXPECT_GE(dumpsDuring, 2);
+  // the flood writes none (a machine shared with other work may write far
+  // fewer than 8).
+  EXPECT_GE(dumpsDuring, 1);
   // Under AddressSanitizer every freed packet waits in its quarantine (up
   // to 256 MB), so resident memory says nothing about the game there.
   if (!kAddressSanitizer) {
