@@ -32,6 +32,15 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<std::uint8_t> kGreeting = {'G'};
 
+// A host on a free port; none, with the test skipped, in a build without
+// the link.
+void OpenHost(std::unique_ptr<Transport>* host) {
+  std::string error;
+  *host = HostOn(0, &error);
+  if (!*host && error == "online play is not part of this build") GTEST_SKIP() << error;
+  ASSERT_TRUE(*host) << error;
+}
+
 // Polls both ends, noting connections and messages; a closed link fails.
 // The joiner greets once linked, as a game does (a host links a joiner only
 // once it speaks); the greeting is not noted.
@@ -66,9 +75,9 @@ struct Ends {
 
 TEST(EnetLink, ReliableAndUnreliableMessagesArriveBothWays) {
   std::string error;
-  std::unique_ptr<Transport> host = HostOn(0, &error);
-  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
-  ASSERT_TRUE(host) << error;
+  std::unique_ptr<Transport> host;
+  OpenHost(&host);
+  if (!host) return;
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", BoundPort(*host), &error);
   ASSERT_TRUE(join) << error;
   Ends e(host.get(), join.get());
@@ -108,9 +117,9 @@ TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
   for (const bool answersLost : {false, true}) {
     SCOPED_TRACE(answersLost ? "the host's answers lost too" : "acknowledgements lost");
     std::string error;
-    std::unique_ptr<Transport> host = HostOn(0, &error);
-    if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
-    ASSERT_TRUE(host) << error;
+    std::unique_ptr<Transport> host;
+    OpenHost(&host);
+    if (!host) return;
     test::UdpRelay relay(BoundPort(*host),
                          {.drop = [answersLost](const test::UdpRelay::Datagram& d, std::mt19937&) {
                            // The join's first datagram each way goes through.
@@ -138,9 +147,9 @@ TEST(EnetLink, AJoinerWaitsOutTheHostsRetriesWhileTheJoinIsLost) {
 // the queue full and the messages lost to it.
 TEST(EnetLink, AFloodOfOversizedDatagramsDoesNotCrowdOutThePeer) {
   std::string error;
-  std::unique_ptr<Transport> host = HostOn(0, &error);
-  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
-  ASSERT_TRUE(host) << error;
+  std::unique_ptr<Transport> host;
+  OpenHost(&host);
+  if (!host) return;
   std::unique_ptr<Transport> join = JoinAt("127.0.0.1", BoundPort(*host), &error);
   ASSERT_TRUE(join) << error;
   Ends e(host.get(), join.get());
@@ -179,9 +188,9 @@ TEST(EnetLink, AFloodOfOversizedDatagramsDoesNotCrowdOutThePeer) {
 // The sessions run on a simulated clock of 16 ms a pass.
 TEST(EnetLink, StrangersThatNeverGreetDoNotKeepAJoinerAway) {
   std::string error;
-  std::unique_ptr<Transport> host = HostOn(0, &error);
-  if (!host && error == "online play is not part of this build") GTEST_SKIP() << error;
-  ASSERT_TRUE(host) << error;
+  std::unique_ptr<Transport> host;
+  OpenHost(&host);
+  if (!host) return;
   const int port = BoundPort(*host);
   std::vector<std::unique_ptr<Transport>> strangers;
   std::vector<bool> linked(5, false), gone(5, false);
