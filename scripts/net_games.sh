@@ -180,6 +180,8 @@ play() {
   if [ -n "${PLODIX_NET_FLOOD:-}" ]; then
     sleep 5
     hostpid="$(pgrep -n -f -- "--host 0 --seed $seed")"
+    # The flood's options split into words on purpose.
+    # shellcheck disable=SC2086
     python3 "$root/scripts/net_flood.py" "$port" "$hostpid" --seconds "$PLODIX_NET_FLOOD" --seed "$seed" \
       ${PLODIX_NET_FLOOD_ARGS:-} >"$dir/flood.txt" 2>&1
     cat "$dir/flood.txt"
