@@ -184,7 +184,8 @@ TEST(EnetLink, AFloodOfOversizedDatagramsDoesNotCrowdOutThePeer) {
 // Five strangers link to a host and never say a word, then a real joiner
 // comes: it gets the game at once, without "Host busy" and without the
 // host's session letting anyone go first. The host holds four silent links,
-// so the fifth stranger pushes out the first and the joiner the second.
+// so the fifth stranger pushes out the first and the joiner the second. A
+// joiner that comes later hears that the host is busy.
 // The sessions run on a simulated clock of 16 ms a pass.
 TEST(EnetLink, StrangersThatNeverGreetDoNotKeepAJoinerAway) {
   std::string error;
@@ -232,6 +233,20 @@ TEST(EnetLink, StrangersThatNeverGreetDoNotKeepAJoinerAway) {
       << static_cast<int>(joinSession.phase()) << ": " << joinSession.EndMessage();
   EXPECT_EQ(hostSession.LastRefusal(), "");
   EXPECT_EQ(gone, std::vector<bool>({true, true, false, false, false}));
+  // A joiner that comes once the host has its player hears that it is busy.
+  std::unique_ptr<Transport> late = JoinAt("127.0.0.1", port, &error);
+  ASSERT_TRUE(late) << error;
+  std::string lateEnd;
+  EXPECT_TRUE(until([&] { return !lateEnd.empty(); }, [&] {
+    joinSession.Update(now);
+    TransportEvent event;
+    while (late->Poll(&event)) {
+      if (event.kind == TransportEvent::kConnected) late->Send({'G'});
+      if (event.kind == TransportEvent::kClosed) lateEnd = event.reason;
+    }
+  }));
+  EXPECT_EQ(lateEnd, "Host busy: it already has a player");
+  EXPECT_EQ(hostSession.phase(), Session::Phase::kPlaying);
 }
 
 }  // namespace
