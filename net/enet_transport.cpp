@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,12 +43,24 @@ constexpr enet_uint32 kConnectTimeoutMs = 10000;
 // Packets larger than any message are refused before they are gathered.
 constexpr std::size_t kMaxPacket = 1024;
 
+// A host holds this many links that have not yet said anything, and lets
+// each go after kWaitingMs: the first joiner to send a message gets the
+// game, so strangers that link and stay silent cannot turn real joiners
+// away. A newer link past the bound pushes out the oldest waiting one. A
+// real joiner greets as soon as it is linked, but on a lossy link its
+// greeting's resends may take as long as a join may.
+constexpr std::size_t kWaitingMax = 4;
+constexpr enet_uint32 kWaitingMs = 10000;
 // A refused joiner hears why in the link's own goodbye.
 constexpr enet_uint32 kGoodbyeBusy = 0x42555359;     // the host already has a player
 constexpr enet_uint32 kGoodbyeRefused = 0x52454655;  // the host let this joiner go
 // Link events taken in one Poll: a flood of datagrams from strangers costs a
 // bounded share of a frame, and what is left waits for the next one.
 constexpr int kServicesPerPoll = 8;
+// Datagrams too large to read thrown away in one Poll. Each costs one small
+// read, and the bound is above what a flood can send in a frame: the
+// socket's queue drains faster than such a flood fills it.
+constexpr int kRefusedPerPoll = 1024;
 // Channel 0 is reliable and sequenced; channel 1 carries unsequenced packets.
 constexpr std::size_t kChannels = 2;
 constexpr enet_uint8 kUnreliableChannel = 1;
@@ -143,8 +156,9 @@ class EnetLink : public Transport {
   EnetLink(ENetHost* host, ENetPeer* peer, bool hosting) : host_(host), peer_(peer), hosting_(hosting) {
     host_->maximumPacketSize = kMaxPacket;
     host_->maximumWaitingData = 64 * kMaxPacket;
-    // The host's second slot only serves to tell a second joiner "busy".
-    host_->duplicatePeers = 2;
+    // Every slot may come from one address (strangers and the real joiner
+    // on one machine, or behind one router).
+    host_->duplicatePeers = host_->peerCount;
     host_->intercept = &EnetLink::Intercept;
     Links().emplace_back(host_, this);
   }
@@ -176,9 +190,29 @@ class EnetLink : public Transport {
       tooLarge_ = false;
       return Lost(out, "The other side sent a bad message (too large)");
     }
+    if (firstMessage_) {
+      // The message that won a waiting joiner the game follows its link.
+      out->kind = TransportEvent::kMessage;
+      out->data = std::move(*firstMessage_);
+      firstMessage_.reset();
+      return true;
+    }
+    LetGoOfSilentLinks();
     ENetEvent event;
-    for (int services = 0; services < kServicesPerPoll && enet_host_service(host_, &event, 0) > 0;
-         ++services) {
+    for (int services = 0, refused = 0; services < kServicesPerPoll;) {
+      const int serviced = enet_host_service(host_, &event, 0);
+      // A datagram larger than ENet's receive buffer (anyone may send up to
+      // 64 KiB) is thrown away with an error result; the datagrams behind it
+      // are still to be read, so the reading goes on. Stopping there would
+      // take one such datagram a frame while a flood of them fills the
+      // socket's queue, and the peer's own datagrams, finding it full, would
+      // be lost until the link went silent.
+      if (serviced < 0) {
+        if (++refused > kRefusedPerPoll) break;
+        continue;
+      }
+      if (serviced == 0) break;
+      ++services;
       switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
           if (event.peer != peer_ && (connected_ || !hosting_)) {
@@ -186,31 +220,44 @@ class EnetLink : public Transport {
             enet_peer_disconnect(event.peer, kGoodbyeBusy);
             break;
           }
-          peer_ = event.peer;
-          connected_ = true;
-          answered_ = hosting_;
-          lastHeard_ = enet_time_get();
-          enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
-          // ENet drops a share of unreliable packets while the round trip
-          // rises; the actions sent unreliably are few and small, and each
-          // one lost delays the other side's frames, so none is dropped on
-          // purpose (the throttle never falls from its full value).
-          enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
-                                       ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+          if (hosting_) {
+            // A joiner's link counts once it says something (a real joiner
+            // greets at once).
+            Wait(event.peer);
+            break;
+          }
+          Link(event.peer);
           out->kind = TransportEvent::kConnected;
           return true;
         case ENET_EVENT_TYPE_RECEIVE: {
           const bool ours = event.peer == peer_ && connected_;
-          if (ours) {
+          const bool waiting = IsWaiting(event.peer);
+          if (ours || (waiting && !connected_)) {
             answered_ = true;
-            out->kind = TransportEvent::kMessage;
             out->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
           }
           enet_packet_destroy(event.packet);
-          if (ours) return true;
-          break;
+          if (ours) {
+            out->kind = TransportEvent::kMessage;
+            return true;
+          }
+          if (!waiting) break;
+          std::erase(waiting_, event.peer);
+          if (connected_) {
+            // Another joiner won the game meanwhile.
+            enet_peer_disconnect(event.peer, kGoodbyeBusy);
+            break;
+          }
+          Link(event.peer);
+          firstMessage_ = std::move(out->data);
+          out->kind = TransportEvent::kConnected;
+          return true;
         }
         case ENET_EVENT_TYPE_DISCONNECT:
+          if (IsWaiting(event.peer)) {
+            std::erase(waiting_, event.peer);
+            break;
+          }
           if (event.peer != peer_ || !peer_) break;
           // A host still waiting for its joiner goes on waiting.
           if (!connected_ && hosting_) {
@@ -238,12 +285,17 @@ class EnetLink : public Transport {
   void Close() override {
     if (closed_) return;
     closed_ = true;
+    for (ENetPeer* peer : waiting_) enet_peer_disconnect_now(peer, kGoodbyeRefused);
+    waiting_.clear();
     if (peer_) {
       // Queued messages (a last "leave") go out before the goodbye.
       enet_host_flush(host_);
       enet_peer_disconnect_later(peer_, 0);
+      // A datagram too large to read (an error result) does not cut the
+      // goodbye short.
       ENetEvent event;
-      for (int i = 0; i < 20 && enet_host_service(host_, &event, 5) >= 0; ++i) {
+      for (int i = 0; i < 20; ++i) {
+        if (enet_host_service(host_, &event, 5) <= 0) continue;
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
       }
@@ -262,10 +314,48 @@ class EnetLink : public Transport {
     peer_ = nullptr;
     connected_ = false;
     tooLarge_ = false;
+    firstMessage_.reset();
   }
   int Port() const { return hosting_ ? host_->address.port : 0; }
 
  private:
+  // peer is the one this link talks to from now on.
+  void Link(ENetPeer* peer) {
+    peer_ = peer;
+    connected_ = true;
+    answered_ = hosting_;
+    lastHeard_ = enet_time_get();
+    enet_peer_timeout(peer_, 0, kTimeoutMinMs, kTimeoutMaxMs);
+    // ENet drops a share of unreliable packets while the round trip
+    // rises; the actions sent unreliably are few and small, and each
+    // one lost delays the other side's frames, so none is dropped on
+    // purpose (the throttle never falls from its full value).
+    enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+  }
+  bool IsWaiting(ENetPeer* peer) const {
+    return std::find(waiting_.begin(), waiting_.end(), peer) != waiting_.end();
+  }
+  // A host's new link waits for its first message; past the bound the
+  // oldest waiting one is let go at once, freeing its slot.
+  void Wait(ENetPeer* peer) {
+    peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(enet_time_get()));
+    waiting_.push_back(peer);
+    if (waiting_.size() > kWaitingMax) {
+      enet_peer_disconnect_now(waiting_.front(), kGoodbyeBusy);
+      waiting_.erase(waiting_.begin());
+    }
+  }
+  void LetGoOfSilentLinks() {
+    const enet_uint32 now = enet_time_get();
+    std::erase_if(waiting_, [&](ENetPeer* peer) {
+      const auto since = static_cast<enet_uint32>(reinterpret_cast<std::uintptr_t>(peer->data));
+      if (now - since <= kWaitingMs) return false;
+      enet_peer_disconnect_now(peer, kGoodbyeRefused);
+      return true;
+    });
+  }
+
   // The link is gone for this peer. A host stays open for the next joiner
   // (the session decides whether it waits for one); a joiner is closed.
   bool Lost(TransportEvent* out, const std::string& reason) {
@@ -304,6 +394,10 @@ class EnetLink : public Transport {
   bool closed_ = false;
   bool tooLarge_ = false;
   enet_uint32 lastHeard_ = 0;
+  // A host's links that have said nothing yet, oldest first (each peer's
+  // data holds when it linked).
+  std::vector<ENetPeer*> waiting_;
+  std::optional<std::vector<std::uint8_t>> firstMessage_;
 };
 
 }  // namespace
@@ -316,7 +410,9 @@ std::unique_ptr<Transport> HostOn(int port, std::string* error) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
-  ENetHost* host = enet_host_create(&address, 2, kChannels, 0, 0);
+  // The joiner, the links waiting to say something, and one slot more for
+  // the next to link (which pushes out the oldest waiting one).
+  ENetHost* host = enet_host_create(&address, kWaitingMax + 2, kChannels, 0, 0);
   if (!host) {
     if (error) *error = "port " + std::to_string(port) + " could not be opened";
     return nullptr;

@@ -2,6 +2,10 @@
 // sequenced one for Send, and one of unsequenced packets for SendUnreliable,
 // which ENet neither resends nor orders, so a loss there holds nothing up.
 // A host waits for one joiner on a port; a joiner connects to an address.
+// A host holds a few links at once until one of them sends a message, and
+// that one is its joiner (kConnected, then the message): a link that stays
+// silent is let go after 10 s and keeps no one else out meanwhile. Once it
+// has its joiner, a host tells any other that it is busy.
 // The link drops a peer that has not acknowledged within a few seconds, and
 // refuses packets larger than any message, so a vanished or hostile peer can
 // neither hang nor flood this side.

@@ -31,7 +31,8 @@
 # Windows build) run through PLODIX_NET_HOST_RUNNER (e.g. wine) when set,
 # PLODIX_NET_FLOOD=S floods the host's port with random datagrams for S
 # seconds from 5 s after the join (scripts/net_flood.py, its memory samples in
-# the line), PLODIX_NET_KEEP=1 keeps the run folders, PLODIX_NET_COMPUTER=LEVEL
+# the line; PLODIX_NET_FLOOD_ARGS adds options of that script, e.g.
+# "--rate 7000 --max-size 65507"), PLODIX_NET_KEEP=1 keeps the run folders, PLODIX_NET_COMPUTER=LEVEL
 # lets the computer play both sides at LEVEL (easy, normal, hard) instead of
 # the scripted hard drops. PLODIX_NET_SIGNAL="SIGNAL SIDE SECONDS" (SIGNAL KILL
 # or STOP, SIDE host or join) sends that signal to one side's game SECONDS
@@ -179,8 +180,10 @@ play() {
   if [ -n "${PLODIX_NET_FLOOD:-}" ]; then
     sleep 5
     hostpid="$(pgrep -n -f -- "--host 0 --seed $seed")"
+    # The flood's options split into words on purpose.
+    # shellcheck disable=SC2086
     python3 "$root/scripts/net_flood.py" "$port" "$hostpid" --seconds "$PLODIX_NET_FLOOD" --seed "$seed" \
-      >"$dir/flood.txt" 2>&1
+      ${PLODIX_NET_FLOOD_ARGS:-} >"$dir/flood.txt" 2>&1
     cat "$dir/flood.txt"
   fi
   if [ -n "$signal_name" ]; then

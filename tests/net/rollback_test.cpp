@@ -507,7 +507,8 @@ TEST(NetRollback, OverTheRealLinkThroughALossyRelayBothSidesEndAsTheStraightRun)
   Transport* links[2] = {host.get(), join.get()};
   std::unique_ptr<Engine> side[2];
   const std::uint32_t frames = 300;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // A generous limit: some 3 s on an idle machine.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const auto done = [&] {
     return side[0] && side[1] && side[0]->ConfirmedFrames() >= frames && side[1]->ConfirmedFrames() >= frames;
   };

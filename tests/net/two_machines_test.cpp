@@ -5,18 +5,26 @@
 // wait is bounded. The runs keep the display rate (no --fast): a side
 // waiting for the other then spends its script's time at the real pace
 // rather than racing through it. Also the online screens of one machine,
-// reached from the main menu, through a scripted run.
+// reached from the main menu, through a scripted run, and a game played
+// while strangers flood the host's port with oversized datagrams.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -27,10 +35,10 @@ namespace fs = std::filesystem;
 
 const std::string kGame = PLODIX_BINARY_DIR "/plodix";
 
-std::string Script() {
+std::string Script(int dumpAt = 30000, int quitAt = 30010) {
   std::ostringstream s;
   for (int t = 3300; t < 8000; t += 60) s << t << " key down 24\n" << t + 30 << " key up 24\n";
-  s << "30000 dump final.json\n30010 quit\n";
+  s << dumpAt << " dump final.json\n" << quitAt << " quit\n";
   return s.str();
 }
 
@@ -41,9 +49,11 @@ struct PairRun {
 
 // Runs the host (port 0, seed 5) and a joiner, each headless with its own
 // script, settings folder and stderr under a folder of the test's own.
+// alongside, when given, runs beside the joiner with the host's port.
 PairRun RunPair(const std::string& name, const std::string& hostScript,
                 const std::string& joinScript, const std::string& hostArgs = "",
-                const std::string& joinArgs = "") {
+                const std::string& joinArgs = "",
+                const std::function<void(int)>& alongside = {}) {
   PairRun run;
   run.dir = fs::temp_directory_path() / ("plodix_net_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(run.dir);
@@ -62,8 +72,11 @@ PairRun RunPair(const std::string& name, const std::string& hostScript,
   int port = 0;
   if (std::fgets(line, sizeof line, host)) std::sscanf(line, "plodix: hosting on port %d", &port);
   if (port > 0) {
+    std::thread beside;
+    if (alongside) beside = std::thread(alongside, port);
     run.joined = std::system(
         command("join", "--join 127.0.0.1:" + std::to_string(port) + " " + joinArgs).c_str());
+    if (beside.joinable()) beside.join();
   }
   while (std::fgets(line, sizeof line, host)) {
   }
@@ -230,6 +243,62 @@ TEST(TwoMachines, AGameLeftMidwayStopsTheMusicKeepsTheEndPageAndSavesWhatWasConf
     EXPECT_EQ(menu["MenuSelection"], menu["MainMenuIndex"]);
   }
   fs::remove_all(run.dir);
+}
+
+// A stranger floods the host's port during the game with datagrams of 2 to
+// 64 KiB of random bytes, larger than the link ever reads: the game goes on
+// and ends as usual on both sides, and the session outlives the flood.
+TEST(TwoMachines, AFloodOfOversizedDatagramsAtTheHostChangesNothing) {
+  if (!fs::exists(kGame)) GTEST_SKIP() << "the game is not built";
+  int sent = 0;
+  std::int64_t floodMs = 0;
+  const auto flood = [&](int port) {
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> bytes(65507);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    // From about the start of the game, 20 datagrams every 10 ms for 6 s at
+    // most: 12,000 at most.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (sent < 12000 && elapsed() < std::chrono::seconds(6)) {
+      for (int i = 0; i < 20; ++i, ++sent) {
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(2048, bytes.size())(random);
+        bytes[random() % size] = static_cast<std::uint8_t>(random());
+        sendto(sock, bytes.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    floodMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed()).count();
+    close(sock);
+  };
+  // The final dumps come some 17 s after the flood stopped, beyond the
+  // limits after which a link that heard nothing counts as gone; the joiner
+  // quits only after both dumped, so neither sees the other side leave.
+  const PairRun run = RunPair("flood", Script(25000), Script(25000, 25010), "", "", flood);
+  std::printf("flood: %d datagrams of 2048 to 65507 bytes in %lld ms\n", sent,
+              static_cast<long long>(floodMs));
+  EXPECT_GT(sent, 1000);
+  EXPECT_TRUE(ExitedWith(run.joined, 0)) << run.joined;
+  EXPECT_TRUE(ExitedWith(run.hosted, 0)) << run.hosted;
+  const nlohmann::json h = ReadJson(run.dir / "host" / "final.json");
+  const nlohmann::json j = ReadJson(run.dir / "join" / "final.json");
+  ASSERT_TRUE(h.contains("Online") && j.contains("Online"));
+  EXPECT_EQ(h["GameState"], 2);
+  EXPECT_EQ(j["GameState"], 2);
+  EXPECT_EQ(h["Player1"], j["Player1"]);
+  EXPECT_EQ(h["Player2"], j["Player2"]);
+  for (const nlohmann::json* d : {&h, &j}) {
+    EXPECT_EQ((*d)["Online"].value("phase", ""), "after game");
+    EXPECT_EQ((*d)["Online"].value("message", "?"), "");
+  }
+  if (!::testing::Test::HasFailure()) fs::remove_all(run.dir);
 }
 
 // One machine, no network: the online lobby reached from the main menu, an
