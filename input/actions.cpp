@@ -78,6 +78,15 @@ ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
   return record;
 }
 
+std::vector<int> BoundKeys() {
+  // The menu keys ReadActions reads besides the bindings.
+  std::vector<int> keys{kKeyEscape, kKeyReturn, kKeyQ};
+  for (const std::int64_t code : KeyBindings) {
+    if (code >= 1 && code <= 255) keys.push_back(static_cast<int>(code));
+  }
+  return keys;
+}
+
 std::uint8_t PackActions(const ActionRecord& actions) {
   std::uint8_t bits = 0;
   for (int i = 0; i < kGameActionCount; ++i) {

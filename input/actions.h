@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/key_codes.h"
 
@@ -63,6 +64,11 @@ extern int ConfirmLatch;
 // set stay set; the result is also stored there) or from all zeros. Only ever
 // sets flags. Takes a fresh keyboard snapshot and pad read.
 ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into = nullptr);
+
+// The keys the players and the menus act on: every player's bound key (those
+// that name a key, 1..255) and the menu keys (Escape, Return, Q); repeats
+// kept. Capturing a new binding and the credits take any key besides.
+std::vector<int> BoundKeys();
 
 // Start-up state of everything in input/: settings globals, controllers and
 // ConfirmLatch.
