@@ -78,6 +78,16 @@ ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
   return record;
 }
 
+void CopyKeyBindings(PlayerKeys& player, int first) {
+  player.keyUp = static_cast<double>(KeyBindings[first + 0]);
+  player.keyDown = static_cast<double>(KeyBindings[first + 1]);
+  player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
+  player.keyRight = static_cast<double>(KeyBindings[first + 3]);
+  player.keyRotateCW = static_cast<double>(KeyBindings[first + 4]);
+  player.keyRotateACW = static_cast<double>(KeyBindings[first + 5]);
+  player.keyHold = static_cast<double>(KeyBindings[first + 6]);
+}
+
 std::vector<int> BoundKeys() {
   // The menu keys ReadActions reads besides the bindings.
   std::vector<int> keys{kKeyEscape, kKeyReturn, kKeyQ};

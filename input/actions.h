@@ -55,6 +55,10 @@ struct PlayerKeys {
   bool operator==(const PlayerKeys&) const = default;
 };
 
+// Sets a player's keys from KeyBindings, from index first (kP1Up or kP2Up)
+// on.
+void CopyKeyBindings(PlayerKeys& player, int first);
+
 // The latch of the screens' confirming input, shared so that a confirm held
 // across a change of screen acts only once. 0 at start.
 extern int ConfirmLatch;

@@ -225,15 +225,16 @@ if [ "$parts" != packages ]; then
 native_web="$work/native-web"
 mkdir -p "$native_web"
 cp "$work/game.script" "$work/title.script" "$native_web/"
-cat >"$native_web/setting.script" <<'EOT'
-0 key down 0x01
+# From the title to the options screen: Escape, Down twice, Enter.
+to_options='0 key down 0x01
 150 key up 0x01
 600 key down 208
 650 key up 208
 800 key down 208
 850 key up 208
 1000 key down 28
-1050 key up 28
+1050 key up 28'
+{ echo "$to_options"; cat <<'EOT'; } >"$native_web/setting.script"
 2000 key down 208
 2050 key up 208
 2200 key down 208
@@ -265,15 +266,7 @@ EOT
 # For the page only: "Full Screen" turned on (the check clicks while the
 # script waits), the options screen left, "Exit"; then, at the next load,
 # turned off again.
-cat >"$native_web/fullscreen.script" <<'EOT'
-0 key down 0x01
-150 key up 0x01
-600 key down 208
-650 key up 208
-800 key down 208
-850 key up 208
-1000 key down 28
-1050 key up 28
+{ echo "$to_options"; cat <<'EOT'; } >"$native_web/fullscreen.script"
 2000 key down 208
 2050 key up 208
 2200 key down 28

@@ -207,21 +207,12 @@ TEST_F(InputTest, KeyCodesOutsideTheKeyboardAreNeverHeld) {
 // every key held alone is in BoundKeys if and only if the menu reading or a
 // player's reading (keys from the bindings) reports an action for it.
 TEST_F(InputTest, BoundKeysAreTheKeysTheReadingsActOn) {
-  auto playerKeys = [](int first) {
-    PlayerKeys keys;
-    keys.keyUp = static_cast<double>(KeyBindings[first + 0]);
-    keys.keyDown = static_cast<double>(KeyBindings[first + 1]);
-    keys.keyLeft = static_cast<double>(KeyBindings[first + 2]);
-    keys.keyRight = static_cast<double>(KeyBindings[first + 3]);
-    keys.keyRotateCW = static_cast<double>(KeyBindings[first + 4]);
-    keys.keyRotateACW = static_cast<double>(KeyBindings[first + 5]);
-    keys.keyHold = static_cast<double>(KeyBindings[first + 6]);
-    return keys;
-  };
   auto check = [&](const char* what) {
     SCOPED_TRACE(what);
     const std::vector<int> bound = BoundKeys();
-    const PlayerKeys p1 = playerKeys(kP1Up), p2 = playerKeys(kP2Up);
+    PlayerKeys p1, p2;
+    CopyKeyBindings(p1, kP1Up);
+    CopyKeyBindings(p2, kP2Up);
     for (int code = 1; code <= 255; ++code) {  // 0 is no key: never reported
       platform_.keyboard.ReleaseAll();
       platform_.keyboard.Press(code);
