@@ -19,6 +19,7 @@
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "game/records.h"
+#include "input/actions.h"
 #include "input/settings.h"
 #include "net/session.h"
 #include "replay/replay_feeds.h"
@@ -26,6 +27,7 @@
 #include "screens/main_menu.h"
 #include "screens/net_lobby.h"
 #include "screens/net_match.h"
+#include "screens/options.h"
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
@@ -472,11 +474,15 @@ namespace {
 Run* g_run = nullptr;
 
 // The browser's frame: one frame of the game; after the last one the run
-// ends and the page learns its exit code.
+// ends and the page learns its exit code. The page also learns which keys
+// the game acts on (it leaves the browser every other key) and the
+// full-screen choice of the options screen, which it applies at once.
 void BrowserFrame() {
   const double start = emscripten_get_now();
   const bool more = RunOneFrame(g_run);
   plodix::WebFrameDone(emscripten_get_now() - start);
+  plodix::WebKeysBound(plodix::BoundKeys());
+  plodix::WebFullScreen(plodix::WindowedChoice == 0);
   if (more) return;
   const int code = EndRun(g_run);
   emscripten_cancel_main_loop();

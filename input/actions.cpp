@@ -78,6 +78,25 @@ ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into) {
   return record;
 }
 
+void CopyKeyBindings(PlayerKeys& player, int first) {
+  player.keyUp = static_cast<double>(KeyBindings[first + 0]);
+  player.keyDown = static_cast<double>(KeyBindings[first + 1]);
+  player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
+  player.keyRight = static_cast<double>(KeyBindings[first + 3]);
+  player.keyRotateCW = static_cast<double>(KeyBindings[first + 4]);
+  player.keyRotateACW = static_cast<double>(KeyBindings[first + 5]);
+  player.keyHold = static_cast<double>(KeyBindings[first + 6]);
+}
+
+std::vector<int> BoundKeys() {
+  // The menu keys ReadActions reads besides the bindings.
+  std::vector<int> keys{kKeyEscape, kKeyReturn, kKeyQ};
+  for (const std::int64_t code : KeyBindings) {
+    if (code >= 1 && code <= 255) keys.push_back(static_cast<int>(code));
+  }
+  return keys;
+}
+
 std::uint8_t PackActions(const ActionRecord& actions) {
   std::uint8_t bits = 0;
   for (int i = 0; i < kGameActionCount; ++i) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/key_codes.h"
 
@@ -54,6 +55,10 @@ struct PlayerKeys {
   bool operator==(const PlayerKeys&) const = default;
 };
 
+// Sets a player's keys from KeyBindings, from index first (kP1Up or kP2Up)
+// on.
+void CopyKeyBindings(PlayerKeys& player, int first);
+
 // The latch of the screens' confirming input, shared so that a confirm held
 // across a change of screen acts only once. 0 at start.
 extern int ConfirmLatch;
@@ -63,6 +68,11 @@ extern int ConfirmLatch;
 // set stay set; the result is also stored there) or from all zeros. Only ever
 // sets flags. Takes a fresh keyboard snapshot and pad read.
 ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into = nullptr);
+
+// The keys the players and the menus act on: every player's bound key (those
+// that name a key, 1..255) and the menu keys (Escape, Return, Q); repeats
+// kept. Capturing a new binding and the credits take any key besides.
+std::vector<int> BoundKeys();
 
 // Start-up state of everything in input/: settings globals, controllers and
 // ConfirmLatch.

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "platform/web_page.h"
 
 namespace plodix {
 
@@ -255,7 +256,10 @@ bool SaveDisplaySettings(int resolutionIndex, int fullScreen) {
     return SaveRefused(kWhat, path, why);
   }
 
-  if (fullScreenValue != FullScreenAtStart || resolutionIndex != ResolutionIndexOf(StoredWidth)) {
+  // Where full screen takes effect at once (the browser), only a new size
+  // waits for a restart.
+  const bool fullScreenWaits = !kFullScreenAtOnce && fullScreenValue != FullScreenAtStart;
+  if (fullScreenWaits || resolutionIndex != ResolutionIndexOf(StoredWidth)) {
     RestartNeeded = 1;
   }
   return true;

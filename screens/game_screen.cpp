@@ -55,16 +55,6 @@ void ReturnRulesRandom() {
   TheScreens.returnedRandom = TheMatch.random.state;
 }
 
-void CopyKeys(PlayerKeys& player, int first) {
-  player.keyUp = static_cast<double>(KeyBindings[first + 0]);
-  player.keyDown = static_cast<double>(KeyBindings[first + 1]);
-  player.keyLeft = static_cast<double>(KeyBindings[first + 2]);
-  player.keyRight = static_cast<double>(KeyBindings[first + 3]);
-  player.keyRotateCW = static_cast<double>(KeyBindings[first + 4]);
-  player.keyRotateACW = static_cast<double>(KeyBindings[first + 5]);
-  player.keyHold = static_cast<double>(KeyBindings[first + 6]);
-}
-
 TextObject* NewCounterText(int x, int y) {
   TextObject* text = CreateTextObject(x, y, 160, 60, 2);
   AddTextObjectText(text, MainFont, "0", 0.33f, 255, -1);
@@ -160,8 +150,8 @@ void NewGame() {
     WellX(Player2) = kVersusBoardX2;
     WellY(Player2) = kBoardY;
   }
-  CopyKeys(keys[0], kP1Up);
-  CopyKeys(keys[1], kP2Up);
+  CopyKeyBindings(keys[0], kP1Up);
+  CopyKeyBindings(keys[1], kP2Up);
   RunActionFeedsNewGame();
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(ScoreText(*player));

@@ -225,15 +225,16 @@ if [ "$parts" != packages ]; then
 native_web="$work/native-web"
 mkdir -p "$native_web"
 cp "$work/game.script" "$work/title.script" "$native_web/"
-cat >"$native_web/setting.script" <<'EOT'
-0 key down 0x01
+# From the title to the options screen: Escape, Down twice, Enter.
+to_options='0 key down 0x01
 150 key up 0x01
 600 key down 208
 650 key up 208
 800 key down 208
 850 key up 208
 1000 key down 28
-1050 key up 28
+1050 key up 28'
+{ echo "$to_options"; cat <<'EOT'; } >"$native_web/setting.script"
 2000 key down 208
 2050 key up 208
 2200 key down 208
@@ -261,6 +262,46 @@ cat >"$native_web/versus.script" <<'EOT'
 1000 key down 28
 1050 key up 28
 20000 dump versus.json
+EOT
+# For the page only: "Full Screen" turned on (the check clicks while the
+# script waits), the options screen left, "Exit"; then, at the next load,
+# turned off again.
+{ echo "$to_options"; cat <<'EOT'; } >"$native_web/fullscreen.script"
+2000 key down 208
+2050 key up 208
+2200 key down 28
+2250 key up 28
+20000 key down 208
+20050 key up 208
+20200 key down 28
+20250 key up 28
+21000 dump fullscreen.json
+21200 key down 208
+21250 key up 208
+21400 key down 208
+21450 key up 208
+21600 key down 28
+21650 key up 28
+23000 dump never.json
+EOT
+cat >"$native_web/windowed.script" <<'EOT'
+8000 key down 0x01
+8150 key up 0x01
+8600 key down 208
+8650 key up 208
+8800 key down 208
+8850 key up 208
+9000 key down 28
+9050 key up 28
+10000 key down 208
+10050 key up 208
+10200 key down 28
+10250 key up 28
+10400 key down 208
+10450 key up 208
+10600 key down 28
+10650 key up 28
+11000 dump windowed.json
 EOT
 (cd "$native_web" && for s in game title setting; do
   APPDATA="$native_web/appdata-$s" timeout 120 "$plodix_build_dir/plodix" --headless --fast \

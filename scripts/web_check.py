@@ -7,7 +7,14 @@ DevTools protocol (python3-websocket), with the page served on 127.0.0.1.
 PAGE-FOLDER is dist/plodix-<version>-web/. NATIVE-RESULTS-FOLDER holds what
 the native game wrote for the same scripts and seeds (game.json, title.png,
 versus.json) and the scripts themselves (*.script), which are served beside
-the page. FIRST-RUN-INI is the designed first-run Settings.ini.
+the page; fullscreen.script, which turns "Full Screen" on, waits, leaves the
+options screen, dumps fullscreen.json and chooses "Exit", and
+windowed.script, which waits, turns it off again and dumps windowed.json,
+have no native results. FIRST-RUN-INI is the designed first-run Settings.ini.
+
+With PLODIX_RELEASE_KEEP set, the work folder (printed) keeps the page's
+screenshots: before-play.png (the page before the first click) and
+ended.png (after "Exit").
 
 Prints one "web-check: ok: ..." or "web-check: FAILED: ..." line per check
 and the figures (page size, first frame, frame costs); exits 1 when a check
@@ -127,6 +134,17 @@ class Browser:
     def file(self, path):
         data = self.eval(f"window.plodix && window.plodix.file({json.dumps(path)})")
         return None if data is None else base64.b64decode(data)
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def click(self, x, y):
+        """A real click (the browser counts it as the player's)."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                      clickCount=1)
 
     def close(self):
         try:
@@ -250,6 +268,110 @@ def main():
             print(f"web-check: versus frame in Chromium: median {median:.2f} ms, "
                   f"90th percentile {costs[len(costs) * 9 // 10]:.2f} ms over {len(costs)} frames")
         check("the page plays a versus game between two computer players", ok and bool(costs))
+
+        # 5. The browser's own keys while the game runs (no script: the
+        # page's keyboard is the game's). Each key goes to the canvas as the
+        # browser would send it; the game's keyboard asks the browser to drop
+        # its action for every key, and the page keeps that action for the
+        # function keys, combinations with Ctrl, Alt or Meta, and every key
+        # the game does not act on.
+        browser.load(f"{base}?seed=1")
+        running = browser.wait_for("window.plodix && window.plodix.frames > 10 && "
+                                   "window.plodix.keysBound.length > 0", 120)
+        keys = [  # (what, event fields, the browser keeps its action)
+            ("F5", {"key": "F5", "code": "F5", "keyCode": 116}, True),
+            ("Ctrl+R", {"key": "r", "code": "KeyR", "keyCode": 82, "ctrlKey": True}, True),
+            ("F11", {"key": "F11", "code": "F11", "keyCode": 122}, True),
+            ("Ctrl+L (L is a game key)", {"key": "l", "code": "KeyL", "keyCode": 76,
+                                          "ctrlKey": True}, True),
+            ("Alt+Left", {"key": "ArrowLeft", "code": "ArrowLeft", "keyCode": 37,
+                          "altKey": True}, True),
+            ("Z (no game key)", {"key": "z", "code": "KeyZ", "keyCode": 90}, True),
+            ("Tab", {"key": "Tab", "code": "Tab", "keyCode": 9}, True),
+            ("Up", {"key": "ArrowUp", "code": "ArrowUp", "keyCode": 38}, False),
+            ("Left", {"key": "ArrowLeft", "code": "ArrowLeft", "keyCode": 37}, False),
+            ("O", {"key": "o", "code": "KeyO", "keyCode": 79}, False),
+            (";", {"key": ";", "code": "Semicolon", "keyCode": 186}, False),
+            ("Space", {"key": " ", "code": "Space", "keyCode": 32}, False),
+            ("Numpad 8", {"key": "8", "code": "Numpad8", "keyCode": 104, "location": 3}, False),
+        ]
+        prevented = browser.eval("""(function (keys) {
+            var canvas = document.getElementById("canvas");
+            return keys.map(function (fields) {
+              var init = Object.assign({bubbles: true, cancelable: true}, fields);
+              var down = new KeyboardEvent("keydown", init);
+              canvas.dispatchEvent(down);
+              var up = new KeyboardEvent("keyup", init);
+              canvas.dispatchEvent(up);
+              return [down.defaultPrevented, up.defaultPrevented];
+            });
+          })(%s)""" % json.dumps([fields for _, fields, _ in keys])) or []
+        still = browser.eval("window.plodix.exitCode === null")
+        wrong = [f"{what} {'dropped' if keeps else 'kept'}"
+                 for (what, _, keeps), (down, up) in zip(keys, prevented)
+                 if (not down and not up) != keeps]
+        check("while the game runs the browser keeps F5, Ctrl+R, F11, Ctrl+L and the keys the "
+              "game does not use, and the game keeps its own keys",
+              running and still and len(prevented) == len(keys) and not wrong,
+              "; ".join(wrong) if running else "the game did not run")
+
+        # 6. "Full Screen" on the options screen: the page asks the browser at
+        # the next click (the browser grants full screen only then), with no
+        # restart notice; then "Exit", after which the page says how to play
+        # again.
+        browser.load(f"{base}?script=fullscreen.script&seed=1")
+        browser.wait_for("window.plodix && window.plodix.frames > 0", 120)
+        browser.screenshot(os.path.join(work, "before-play.png"))
+        low = browser.eval("""(function () {
+            var range = document.createRange();
+            range.selectNodeContents(document.getElementById("click"));
+            var text = range.getBoundingClientRect();
+            var canvas = document.getElementById("canvas").getBoundingClientRect();
+            return text.height > 0 && text.top >= canvas.top + canvas.height * 0.6;
+          })()""")
+        check("before the first click, \"Click to play\" sits below the title", low)
+        wanted = browser.wait_for("window.plodix.fullScreenWanted", 120)
+        waited = browser.eval("document.fullscreenElement === null && "
+                              "window.plodix.fullScreenRequests === 0")
+        browser.click(640, 600)
+        granted = browser.wait_for("document.fullscreenElement !== null", 30)
+        check("\"Full Screen\" makes the page full screen at the next click",
+              wanted and waited and granted and
+              browser.eval("document.fullscreenElement.id === 'stage'"))
+        ended = browser.wait_for("window.plodix.exitCode !== null", 120)
+        browser.wait_for("window.plodix.syncing === 0", 30)
+        dump = browser.file("/fullscreen.json")
+        saved = browser.file(SETTINGS) or b""
+        check("the page saves FullScreen = 1 and shows no restart notice",
+              ended and dump is not None and json.loads(dump).get("RestartNeeded") == 0 and
+              b"FullScreen = 1\r\n" in saved)
+        browser.screenshot(os.path.join(work, "ended.png"))
+        shown = browser.eval("""(function () {
+            var box = document.getElementById("ended");
+            return box.hidden ? "" : box.innerText;
+          })()""") or ""
+        check("after \"Exit\" the page says the game has ended and how to play again",
+              ended and browser.eval("window.plodix.exitCode") == 0 and
+              "The game has ended." in shown and "Play again" in shown and
+              "reload" in shown.lower(), repr(shown))
+
+        # 7. The stored choice at the next load: full screen at the first
+        # click; "Full Screen" turned off again leaves it at once.
+        browser.load(f"{base}?script=windowed.script&seed=1")
+        wanted = browser.wait_for("window.plodix && window.plodix.fullScreenWanted", 120)
+        browser.click(640, 600)
+        granted = browser.wait_for("document.fullscreenElement !== null", 30)
+        ended = browser.wait_for("window.plodix.exitCode !== null", 120)
+        browser.wait_for("window.plodix.syncing === 0", 30)
+        dump = browser.file("/windowed.json")
+        saved = browser.file(SETTINGS) or b""
+        check("a page stored as full screen goes full screen at the first click, and "
+              "\"Full Screen\" turned off leaves it at once, with no restart notice",
+              wanted and granted and ended and browser.eval("document.fullscreenElement === null")
+              and dump is not None and json.loads(dump).get("RestartNeeded") == 0 and
+              b"FullScreen = 0\r\n" in saved)
+        if os.environ.get("PLODIX_RELEASE_KEEP"):
+            print(f"web-check: screenshots in {work}")
     finally:
         browser.close()
         server.shutdown()

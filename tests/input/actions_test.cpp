@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -200,6 +201,35 @@ TEST_F(InputTest, KeyCodesOutsideTheKeyboardAreNeverHeld) {
   KeyBindings[kP1Up] = 300;
   KeyBindings[kP2Up] = 4294967297;  // not code 1
   EXPECT_EQ(ReadActions(nullptr)[GameAction::Up], 0);
+}
+
+// The keys the page leaves to the game are exactly those a reading acts on:
+// every key held alone is in BoundKeys if and only if the menu reading or a
+// player's reading (keys from the bindings) reports an action for it.
+TEST_F(InputTest, BoundKeysAreTheKeysTheReadingsActOn) {
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const std::vector<int> bound = BoundKeys();
+    PlayerKeys p1, p2;
+    CopyKeyBindings(p1, kP1Up);
+    CopyKeyBindings(p2, kP2Up);
+    for (int code = 1; code <= 255; ++code) {  // 0 is no key: never reported
+      platform_.keyboard.ReleaseAll();
+      platform_.keyboard.Press(code);
+      const bool acts = PackActions(ReadActions(nullptr)) != 0 ||
+                        PackActions(ReadActions(&p1)) != 0 || PackActions(ReadActions(&p2)) != 0;
+      const bool listed = std::find(bound.begin(), bound.end(), code) != bound.end();
+      EXPECT_EQ(acts, listed) << "key code " << code;
+    }
+  };
+  check("the first-run bindings");
+  KeyBindings[kP1Up] = kKeyUp;   // shared with player 2
+  KeyBindings[kP1Hold] = 0x21;   // F
+  KeyBindings[kP1RotateACW] = kKeyW;  // Q is left to the menus
+  KeyBindings[kP2Up] = 300;      // names no key
+  KeyBindings[kP2Down] = 4294967297;
+  KeyBindings[kP2Hold] = 0;
+  check("changed bindings, some naming no key");
 }
 
 TEST_F(InputTest, WithoutControllersTheKeyboardAloneDrives) {
