@@ -51,7 +51,7 @@ const std::string& Usage() {
     std::string("Usage: plodix [options]\n"
     "  --seed N         fixed seed of the random source (0..2^64-1)\n"
     "  --script FILE    play timed input, screenshots and dumps from FILE on a\n"
-    "                   virtual 60 Hz clock (see README.md)\n"
+    "                   virtual 60 Hz clock (see docs/reference.md)\n"
     "  --headless       no visible window and no sound device (dummy drivers,\n"
     "                   software renderer)\n"
     "  --fast           no frame cap when vsync is missing (scripted runs finish\n"

@@ -1,6 +1,6 @@
 // The one reset of the whole process state, and the wiring of the layers'
 // hooks. Every module keeps its mutable state in its own plain struct (see
-// the README's "How the code is laid out"); ResetAllState puts every one of
+// docs/architecture.md, "State and Match"); ResetAllState puts every one of
 // them back to its start-up state, top layer first so that nothing is freed
 // while a higher layer still points at it (the game data is made afresh in
 // its place), then registers the curves and installs the hooks the lower

@@ -1,6 +1,7 @@
 #include "screens/net_match.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,6 +44,26 @@ class FrameClock : public Clock {
 // ms, the same on both machines whatever their real clocks do.
 std::int64_t FrameMs(std::int64_t n) { return (n * 1000 + 30) / 60; }
 
+// Passes from a press to its picture are counted one by one up to this many;
+// longer ones (a press read during a long wait) share the last count.
+constexpr int kPressBuckets = 64;
+
+// The number of passes within which `percent` % of the counted presses were
+// shown (nearest rank: the smallest k whose running count reaches that
+// share), 0 when none was counted.
+int PassesAtShare(const std::array<int, kPressBuckets>& counts, int percent) {
+  std::int64_t total = 0;
+  for (int c : counts) total += c;
+  if (total == 0) return 0;
+  const std::int64_t rank = (total * percent + 99) / 100;
+  std::int64_t running = 0;
+  for (int k = 0; k < kPressBuckets; ++k) {
+    running += counts[k];
+    if (running >= rank) return k + 1;
+  }
+  return kPressBuckets;
+}
+
 // What the rollback engine keeps, saves and goes back to: the match, which
 // holds its own random state.
 using Engine = net::Rollback<Match>;
@@ -67,6 +88,10 @@ struct Online {
   std::int64_t pressFrame = -1;  // the frame a press waits to be shown in
   int pressPasses = 0;           // passes since that press was read
   int pressToPicture = 0;        // most passes from a press to its picture
+  // How many presses took each number of passes to their picture: element
+  // k - 1 counts those shown k passes after they were read, the last one
+  // those of kPressBuckets passes or more.
+  std::array<int, kPressBuckets> pressCounts{};
   FrameClock clock;
   SeededRandom random;
   Clock* savedClock = nullptr;
@@ -170,6 +195,7 @@ class OnlineFeed : public ActionFeed {
       ++o.pressPasses;
       if (engine.NextFrame() > o.pressFrame) {
         o.pressToPicture = std::max(o.pressToPicture, o.pressPasses);
+        ++o.pressCounts[std::min(o.pressPasses, kPressBuckets) - 1];
         o.pressFrame = -1;
       }
     }
@@ -231,6 +257,7 @@ void StartEngine(Online& o) {
   o.lastLocal = 0;
   o.pressFrame = -1;
   o.pressToPicture = 0;
+  o.pressCounts.fill(0);
 }
 
 void InstallServices(Online& o) {
@@ -513,6 +540,12 @@ void DumpOnline(nlohmann::json& dump) {
     // Most screen passes from reading a local press to the first picture
     // that shows it (1: the picture drawn in the same pass).
     j["pressToPicture"] = o->pressToPicture;
+    // The same passes for every press: the count at each number of passes
+    // (element 0: 1 pass), and the median and 99th percentile of them (0
+    // before the first press is shown).
+    j["pressToPictureCounts"] = o->pressCounts;
+    j["pressToPictureMedian"] = PassesAtShare(o->pressCounts, 50);
+    j["pressToPictureP99"] = PassesAtShare(o->pressCounts, 99);
   }
   // How long the game has been waiting for the other side's frames.
   j["waitingMs"] = s.MsWithoutProgress(SteadyMs());

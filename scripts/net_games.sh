@@ -13,10 +13,12 @@
 #     every cell of round trip x jitter x loss through the relay, the seeds'
 #     games in each, then one line per cell: games completed, identical final
 #     states, frames rolled back per second, deepest rollback, share of
-#     frames waited and frames from a press to the picture (the last four
-#     from the dumps' "Online" object when the game reports them: framesRerun
-#     or else rollbacks, deepestRollback, waitedFrames or else stalledFrames,
-#     pressToPicture).
+#     frames waited and the passes from a press to its picture: median, 99th
+#     percentile and maximum over every press of both sides in the cell's
+#     games (the last four from the dumps' "Online" object when the game
+#     reports them: framesRerun or else rollbacks, deepestRollback,
+#     waitedFrames or else stalledFrames, pressToPictureCounts, and
+#     pressToPicture alone, as the maximum, from a game without the counts).
 #     PLODIX_NET_GRID_RTT (default "0 50 100 150 250"), PLODIX_NET_GRID_JITTER
 #     ("0 20") and PLODIX_NET_GRID_LOSS ("0 5 15") pick the cells;
 #     PLODIX_NET_GRID_SECONDS (default 5400) bounds the whole grid: cells not
@@ -220,11 +222,14 @@ same = h["Player1"] == j["Player1"] and h["Player2"] == j["Player2"]
 oh, oj = h.get("Online", {}), j.get("Online", {})
 record(completed=h["GameState"] == 2 and j["GameState"] == 2, identical=same,
        sides=[{k: o.get(k) for k in ("frame", "rollbacks", "framesRerun", "deepestRollback",
-                                     "waitedFrames", "stalledFrames", "pressToPicture")}
+                                     "waitedFrames", "stalledFrames", "pressToPicture",
+                                     "pressToPictureCounts")}
               for o in (oh, oj)])
 print(f"seed {seed}: identical={same} gameState={h['GameState']}/{j['GameState']} frame={oh.get('frame')}/{oj.get('frame')} "
       f"delay={oh.get('inputDelay')}/{oj.get('inputDelay')} rtt={oh.get('roundTripMs')}/{oj.get('roundTripMs')} "
-      f"stalled={oh.get('stalledFrames')}/{oj.get('stalledFrames')} phase={oh.get('phase')!r}/{oj.get('phase')!r} "
+      f"stalled={oh.get('stalledFrames')}/{oj.get('stalledFrames')} "
+      f"press={oh.get('pressToPictureMedian')},{oh.get('pressToPictureP99')},{oh.get('pressToPicture')}/"
+      f"{oj.get('pressToPictureMedian')},{oj.get('pressToPictureP99')},{oj.get('pressToPicture')} phase={oh.get('phase')!r}/{oj.get('phase')!r} "
       f"message={oh.get('message')!r}/{oj.get('message')!r} exit={rc[0]}/{rc[1]}")
 PY
   [ "${PLODIX_NET_KEEP:-0}" = 1 ] || rm -rf "$dir"
@@ -240,7 +245,7 @@ case "$limit" in
   '' | *[!0-9]*) echo "net_games.sh: PLODIX_NET_GRID_SECONDS must be a whole number" >&2; exit 2 ;;
 esac
 began=$SECONDS
-echo "| round trip (ms) | jitter (ms) | loss (%) | games completed | identical | rolled back (frames/s) | deepest rollback | frames waited | press to picture (frames) |"
+echo "| round trip (ms) | jitter (ms) | loss (%) | games completed | identical | rolled back (frames/s) | deepest rollback | frames waited | press to picture (passes: median / p99 / max) |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for rtt in ${PLODIX_NET_GRID_RTT:-0 50 100 150 250}; do
   for jitter in ${PLODIX_NET_GRID_JITTER:-0 20}; do
@@ -271,10 +276,29 @@ rolled = figures("framesRerun") or figures("rollbacks")
 waited = figures("waitedFrames") or figures("stalledFrames")
 deepest = figures("deepestRollback")
 press = figures("pressToPicture")
+# Every press of both sides pooled: element k - 1 of a side's counts holds
+# the presses shown k passes after they were read.
+pooled = []
+for counts in figures("pressToPictureCounts"):
+    pooled += [0] * (len(counts) - len(pooled))
+    for k, c in enumerate(counts):
+        pooled[k] += c
+def at_share(percent):
+    total, running = sum(pooled), 0
+    for k, c in enumerate(pooled):
+        running += c
+        if running * 100 >= total * percent:
+            return k + 1
+if sum(pooled):
+    press_text = f"{at_share(50)} / {at_share(99)} / {max(press)}"
+elif press:
+    press_text = f"max {max(press)}"
+else:
+    press_text = "n/a"
 per_s = f"{sum(rolled) * 60 / frames:.1f}" if rolled and frames else "n/a"
 wait = f"{100 * sum(waited) / frames:.1f} %" if waited and frames else "n/a"
 print(f"| {rtt} | {jitter} | {loss} | {done}/{n} | {same}/{n} | {per_s} | "
-      f"{max(deepest) if deepest else 'n/a'} | {wait} | {max(press) if press else 'n/a'} |", flush=True)
+      f"{max(deepest) if deepest else 'n/a'} | {wait} | {press_text} |", flush=True)
 PY
       rm -f "$cell"
     done

@@ -141,6 +141,28 @@ TEST(TwoMachines, HostAndJoinerEndTheSameGameIdentically) {
     EXPECT_EQ(online.value("inputDelay", -1), 0);
     EXPECT_EQ(online.value("confirmedFrames", -1), online.value("frame", -2));
     EXPECT_GE(online.value("pressToPicture", 0), 1);
+    // The counts of passes per press agree with the figures drawn from them:
+    // the median and 99th percentile by nearest rank, the largest count's
+    // place the maximum.
+    const std::vector<int> counts = online.value("pressToPictureCounts", std::vector<int>{});
+    ASSERT_FALSE(counts.empty());
+    int total = 0, largest = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      total += counts[k];
+      if (counts[k] > 0) largest = static_cast<int>(k) + 1;
+    }
+    auto atShare = [&](int percent) {
+      int running = 0;
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        running += counts[k];
+        if (running * 100 >= total * percent) return static_cast<int>(k) + 1;
+      }
+      return 0;
+    };
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(largest, online.value("pressToPicture", -1));
+    EXPECT_EQ(atShare(50), online.value("pressToPictureMedian", -1));
+    EXPECT_EQ(atShare(99), online.value("pressToPictureP99", -1));
     EXPECT_GE(online.value("deepestRollback", -1), 0);
     const std::string message = (*d)["Online"]["message"];
     EXPECT_EQ(message.find("Out of sync"), std::string::npos) << message;
