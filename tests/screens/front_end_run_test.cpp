@@ -21,18 +21,21 @@ namespace fs = std::filesystem;
 
 const std::string kGame = PLODIX_BINARY_DIR "/plodix";
 
-// Key codes: Escape 1, Return 28, W 17, Space 57, cursor Up 200, Down 208.
-const char kScript[] = R"(# Skip the title
-0 key down 1
+// Key codes: Escape 1, Return 28, W 17, Space 57, cursor Up 200, Down 208,
+// Right 205.
+
+// The title skipped, then down to "Options" on the main menu and into it.
+const std::string kToOptions = R"(0 key down 1
 100 key up 1
-# Main menu: down to "Options" and open it
 200 key down 208
 250 key up 208
 300 key down 208
 350 key up 208
 400 key down 28
 450 key up 28
-# Options: next size, then full screen
+)";
+
+const std::string kScript = kToOptions + R"(# Options: next size, then full screen
 500 key down 28
 550 key up 28
 600 key down 208
@@ -194,19 +197,9 @@ TEST(FrontEndRun, OptionsCreditsAndASoloGameThroughTheRealGame) {
 
 namespace {
 
-// Key codes: Escape 1, Return 28, cursor Up 200, Down 208, Right 205.
 std::string ReturnScript() {
   std::ostringstream s;
-  s << R"(# Skip the title, open the options
-0 key down 1
-100 key up 1
-200 key down 208
-250 key up 208
-300 key down 208
-350 key up 208
-400 key down 28
-450 key up 28
-# Right: the next size; Escape leaves, saving it
+  s << kToOptions << R"(# Right: the next size; Escape leaves, saving it
 500 key down 205
 550 key up 205
 700 key down 1
