@@ -129,13 +129,15 @@ int CountPixels(const fs::path& png, int x0, int y0, int x1, int y1, Test test) 
 
 // Pixels whose red, green or blue exceed 40.
 int BrightPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
-  return CountPixels(png, x0, y0, x1, y1, [](int r, int g, int b) { return r > 40 || g > 40 || b > 40; });
+  return CountPixels(png, x0, y0, x1, y1,
+                     [](int r, int g, int b) { return r > 40 || g > 40 || b > 40; });
 }
 
 // Pixels of the restart notice's red, in the strip at the lower left where
 // it is drawn.
 int NoticePixels(const fs::path& png) {
-  return CountPixels(png, 0, 590, 640, 650, [](int r, int g, int b) { return r > 180 && g < 60 && b < 60; });
+  return CountPixels(png, 0, 590, 640, 650,
+                     [](int r, int g, int b) { return r > 180 && g < 60 && b < 60; });
 }
 
 // Runs the game headless on a script in a fresh folder (its settings there
@@ -242,7 +244,8 @@ std::string ReturnScript() {
 // over the game.
 TEST(FrontEndRun, ReturnChoosesInTheGameMenusAndTheRestartNoticeStaysOutOfTheGame) {
   if (!fs::exists(kGame)) return plodix::testsupport::MissingPrerequisite("the game is not built");
-  const fs::path dir = fs::temp_directory_path() / ("plodix_game_menus_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("plodix_game_menus_" + std::to_string(getpid()));
   EXPECT_EQ(RunScript(dir, ReturnScript()), 0) << ReadFile(dir / "err.txt");
 
   const auto menu = ReadJson(dir / "menu.json");

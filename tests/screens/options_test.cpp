@@ -240,8 +240,8 @@ TEST_F(OptionsTest, LeftAndRightChangeValuesAndEscapeLeaves) {
   const struct {
     int key;
     std::int64_t resolution, windowed;
-  } steps[] = {{kRight, 1, 1}, {kRight, 2, 1}, {kRight, 3, 1}, {kRight, 3, 1}, {kLeft, 2, 1},
-               {kKeyDown, 2, 1}, {kRight, 2, 0}, {kRight, 2, 0}, {kLeft, 2, 1}, {kRight, 2, 0}};
+  } steps[] = {{kRight, 1, 1},   {kRight, 2, 1}, {kRight, 3, 1}, {kRight, 3, 1}, {kLeft, 2, 1},
+               {kKeyDown, 2, 1}, {kRight, 2, 0}, {kRight, 2, 0}, {kLeft, 2, 1},  {kRight, 2, 0}};
   for (const auto& step : steps) {
     Press(step.key);
     EXPECT_EQ(ResolutionIndex, step.resolution) << step.key;
