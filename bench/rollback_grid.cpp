@@ -57,7 +57,8 @@ bool Number(const char* text, int low, int high, int* out) {
 
 int main(int argc, char** argv) {
   int seeds = 5, seconds = 60;
-  for (int i = 1; i < argc; ++i) {
+  // Options come in pairs: a name, then its value.
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view arg(argv[i]);
     const bool ok = i + 1 < argc && ((arg == "--seeds" && Number(argv[i + 1], 1, 100, &seeds)) ||
                                      (arg == "--seconds" && Number(argv[i + 1], 1, 3600, &seconds)));
@@ -65,7 +66,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: rollback_grid [--seeds 1..100] [--seconds 1..3600]\n");
       return 2;
     }
-    ++i;
   }
   const std::uint32_t frames = static_cast<std::uint32_t>(seconds) * 60;
   std::printf("| round trip (ms) | jitter (ms) | loss (%%) | runs identical | rolled back (frames/s) | "

@@ -108,8 +108,9 @@ void DrawMenuList(const MenuList& list, int x, int y) {
       offset += Height(entry, kEntryScale);
     }
   }
+}
 
-  // 4. The options screen's notice.
+void DrawRestartNotice() {
   if (RestartNeeded && MainFont) {
     DrawText(MainFont, 10, 600, kRestartNotice, 0.3f, 255, RGB(255, 0, 0), 0, 0.0f);
   }

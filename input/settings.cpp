@@ -234,6 +234,12 @@ bool LoadSettingsAndOpenWindow() {
   return window->Open("Plodix", w, h, fullScreen);
 }
 
+std::string HandlingName(int handling) {
+  if (handling == 0) return "Designed";
+  if (handling == 1) return "Modern";
+  return std::to_string(handling);
+}
+
 int ResolutionIndexOf(std::int64_t width) {
   for (int i = 1; i < static_cast<int>(ResolutionTable.size()); ++i) {
     if (ResolutionTable[i].width == width) return i;

@@ -102,6 +102,10 @@ struct GameSettings {
 };
 extern GameSettings Prefs;
 
+// The name a player sees for a Handling value: "Designed" for 0, "Modern"
+// for 1, the number itself for anything else.
+std::string HandlingName(int handling);
+
 // The file's key of each player setting, its default and its range.
 struct OptionalSettingsKey {
   const char* name;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/settings.h"
+
 namespace plodix::net {
 namespace {
 
@@ -25,8 +27,8 @@ std::string SettingsDifference(const Hello& mine, const Hello& theirs) {
            " there";
   }
   if (mine.handling != theirs.handling) {
-    return "Different Handling: " + num(mine.handling) + " here, " + num(theirs.handling) +
-           " there";
+    return "Different Handling: " + HandlingName(mine.handling) + " here, " +
+           HandlingName(theirs.handling) + " there";
   }
   if (mine.repeatDelay != theirs.repeatDelay) {
     return "Different RepeatDelay: " + num(mine.repeatDelay) + " here, " +

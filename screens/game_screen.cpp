@@ -163,6 +163,34 @@ void NewGame() {
 
 std::int64_t GameClockMs() { return GameNow(); }
 
+namespace {
+
+bool ReturnIsBound(const PlayerKeys& keys) {
+  for (double key : {keys.keyUp, keys.keyDown, keys.keyLeft, keys.keyRight, keys.keyRotateCW,
+                     keys.keyRotateACW, keys.keyHold}) {
+    if (key == kKeyReturn) return true;
+  }
+  return false;
+}
+
+// Return chooses the selected entry of the pause and game-over menus, as on
+// every other menu: a press made while one of them is shown counts as player
+// 1's clockwise turn, the action that chooses there (and so replays and the
+// other machine of an online game see it as that). A press that began before
+// the menu opened does nothing until let go. Bound to one of the game's
+// actions, Return does only that action's part.
+void AddReturnChoice(FrameActions& frame) {
+  const bool held = Plat().keyboard->KeyDown(kKeyReturn);
+  const bool pressed = held && !TheScreens.gameReturnHeld;
+  TheScreens.gameReturnHeld = held;
+  if (!pressed || (GameState != kStatePaused && GameState != kStateGameOver)) return;
+  const PlayerKeys* keys = TheScreens.playerKeys;
+  if (ReturnIsBound(keys[0]) || ReturnIsBound(keys[1])) return;
+  frame.player[0][GameAction::RotateCW] = 1;
+}
+
+}  // namespace
+
 FrameActions ReadFrameActions() {
   FrameActions frame;
   // A solo game is driven by both key sets and both pads together.
@@ -173,6 +201,7 @@ FrameActions ReadFrameActions() {
   } else {
     ReadActions(&keys[1], &frame.player[1]);
   }
+  AddReturnChoice(frame);
   return frame;
 }
 
@@ -248,6 +277,7 @@ void ResetGameScreen() {
   gameClockOffset = 0;
   TheScreens.events.Clear();
   TheScreens.gameShown = true;
+  TheScreens.gameReturnHeld = false;
 }
 
 }  // namespace plodix

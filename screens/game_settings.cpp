@@ -267,7 +267,7 @@ std::string GameSettingsEntryValue(int entry) {
   if (entry < kFirstKeyEntry) {
     const OptionalSettingsKey& key = kOptionalSettingsKeys[static_cast<std::size_t>(entry)];
     const int value = Prefs.*key.field;
-    if (key.field == &GameSettings::handling) return value ? "Modern" : "Designed";
+    if (key.field == &GameSettings::handling) return HandlingName(value);
     if (key.field == &GameSettings::repeatDelay || key.field == &GameSettings::repeatInterval)
       return std::to_string(value) + " ms";
     return std::to_string(value);

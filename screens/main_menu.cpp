@@ -95,6 +95,7 @@ int MainMenuScreen() {
   DrawTextObject(MenuDescription);
   if (Opponent().text) DrawTextObject(Opponent().text);
   DrawMenuList(MainMenuEntries, 850, 450);
+  DrawRestartNotice();
 
   const ActionRecord actions = ReadActions(nullptr);
   if (actions[GameAction::Up] && !MenuUpLatch) {

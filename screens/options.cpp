@@ -7,10 +7,12 @@
 
 #include <cmath>
 
-#include "media/media.h"
+#include "effects/menu_list.h"
 #include "font/bitmap_font.h"
 #include "input/actions.h"
+#include "input/controllers.h"
 #include "input/settings.h"
+#include "media/media.h"
 #include "scene/scene.h"
 #include "screens/game_settings.h"
 #include "tween/tween.h"
@@ -35,12 +37,13 @@ constexpr float kGameSettingsSelectedScale = 0.5f;
 int RoundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Left edge of the strip cut from the picture row: the chosen picture once
-// the slide is over, else sliding in from one picture width to its left.
-int StripLeft(Tween* slide, std::int64_t choice, int pictureWidth) {
+// the slide is over, else sliding in from one picture width to its left (or,
+// for a step back to a lower picture, to its right).
+int StripLeft(Tween* slide, std::int64_t choice, int pictureWidth, bool back) {
   const int value = RoundHalfEven(TweenValue(slide));
   const int target = static_cast<int>(choice) * pictureWidth;
   if (value == static_cast<int>(TweenFinished)) return target;
-  return value + target - pictureWidth;
+  return back ? target + pictureWidth - value : value + target - pictureWidth;
 }
 
 // Shows the strip [left, left + width) of a picture row at (x, y). Whatever
@@ -66,6 +69,43 @@ void DrawEntry(std::u16string_view text, int x, int y, bool selected) {
   DrawText(MainFont, x, y, text, selected ? 0.6f : 0.4f, 255, -1, 0, 0.0f);
 }
 
+// The full-screen choice in words, right of its picture.
+constexpr int kSwitchWordsX = kPictureX + kSwitchPictureWidth + 24;
+constexpr int kSwitchWordsY = 325;
+constexpr float kSwitchWordsScale = 0.4f;
+
+// Left and Right step a picture row: to the next picture or the one before,
+// stopping at both ends; the slide runs the way of the step.
+void StepResolution(int direction) {
+  const std::int64_t next = ResolutionIndex + direction;
+  if (next < 0 || next > 3) return;
+  ResolutionIndex = next;
+  TheScreens.resolutionSlideBack = direction < 0;
+  RestartTween(ResolutionSlideTween);
+}
+
+// Right turns full screen on and Left turns it off, as the file's value
+// goes (FullScreen 0 and 1); the pictures lie the other way round (full
+// screen first).
+void StepFullScreen(int direction) {
+  const std::int64_t windowed = direction > 0 ? 0 : 1;
+  if (windowed == WindowedChoice) return;
+  WindowedChoice = windowed;
+  TheScreens.fullScreenSlideBack = windowed == 0;
+  RestartTween(FullScreenSlideTween);
+}
+
+// Leaves the screen, saving the choices: "Back", Escape and the pad's Back.
+int Leave() {
+  // A refused save has said why on stderr and set no restart notice; the
+  // screen is left all the same, keeping the choice shown for the next visit.
+  static_cast<void>(
+      SaveDisplaySettings(static_cast<int>(ResolutionIndex), WindowedChoice == 0 ? 1 : 0));
+  OptionsCursor = 0;
+  ConfirmLatch = 1;
+  return 1;
+}
+
 }  // namespace
 
 void SetUpOptionsScreen() {
@@ -86,11 +126,15 @@ int OptionsScreen() {
     if (GameSettingsScreen()) {
       // Back on the options screen: what is still held acts only once let go.
       OptionsUpLatch = OptionsDownLatch = 1;
+      TheScreens.optionsLeftLatch = TheScreens.optionsRightLatch = 1;
+      TheScreens.optionsLeaveLatch = 1;
     }
     return 0;
   }
-  const int resolutionLeft = StripLeft(ResolutionSlideTween, ResolutionIndex, kSizePictureWidth);
-  const int switchLeft = StripLeft(FullScreenSlideTween, WindowedChoice, kSwitchPictureWidth);
+  const int resolutionLeft = StripLeft(ResolutionSlideTween, ResolutionIndex, kSizePictureWidth,
+                                       TheScreens.resolutionSlideBack);
+  const int switchLeft = StripLeft(FullScreenSlideTween, WindowedChoice, kSwitchPictureWidth,
+                                   TheScreens.fullScreenSlideBack);
 
   DrawText(MainFont, 422, 10, u"OPTIONS", 1.0f, 255, -1, 0, 0.0f);
   DrawEntry(u"Resolution", 100, 200, OptionsCursor == 0);
@@ -102,7 +146,10 @@ int OptionsScreen() {
     DrawText(MainFont, (1280 - TextWidth(MainFont, kGameSettingsEntry, scale)) / 2,
              selected ? kGameSettingsSelectedY : kGameSettingsY, kGameSettingsEntry, scale, 255, -1,
              0, 0.0f);
+    DrawText(MainFont, kSwitchWordsX, kSwitchWordsY, WindowedChoice == 0 ? u"On" : u"Off",
+             kSwitchWordsScale, 255, -1, 0, 0.0f);
   }
+  DrawRestartNotice();
 
   DisplayStrip(ResolutionSprite, resolutionLeft, 0, kSizePictureWidth, kPictureX, 200);
   DisplayStrip(FullScreenSprite, switchLeft, kPictureHeight, kSwitchPictureWidth, kPictureX, 300);
@@ -117,15 +164,34 @@ int OptionsScreen() {
     if (OptionsCursor < 3) ++OptionsCursor;
     OptionsDownLatch = 1;
   }
+  // Left and Right change the value under the cursor, once per press.
+  int& leftLatch = TheScreens.optionsLeftLatch;
+  int& rightLatch = TheScreens.optionsRightLatch;
+  const int side = actions[GameAction::Left] && !leftLatch     ? -1
+                   : actions[GameAction::Right] && !rightLatch ? 1
+                                                               : 0;
+  if (side != 0 && OptionsCursor == 0) StepResolution(side);
+  if (side != 0 && OptionsCursor == 1) StepFullScreen(side);
+  leftLatch = actions[GameAction::Left];
+  rightLatch = actions[GameAction::Right];
+  // Escape and the pad's Back leave as "Back" does.
+  PadState pad;
+  if (const PadState* read = ReadPad(Controllers, 0)) pad = *read;
+  const bool leaveHeld = Plat().keyboard->KeyDown(kKeyEscape) || (pad.buttons & kPadBack) != 0;
+  const bool leavePressed = leaveHeld && !TheScreens.optionsLeaveLatch;
+  TheScreens.optionsLeaveLatch = leaveHeld;
+  if (leavePressed) return Leave();
   if (actions[GameAction::Menu] && !ConfirmLatch) {
     switch (OptionsCursor) {
       case 0:
         RestartTween(ResolutionSlideTween);
+        TheScreens.resolutionSlideBack = false;
         ResolutionIndex = ResolutionIndex >= 3 ? 0 : ResolutionIndex + 1;
         ConfirmLatch = 1;
         break;
       case 1:
         RestartTween(FullScreenSlideTween);
+        TheScreens.fullScreenSlideBack = false;
         WindowedChoice = 1 - WindowedChoice;
         ConfirmLatch = 1;
         break;
@@ -134,14 +200,7 @@ int OptionsScreen() {
         ConfirmLatch = 1;
         return 0;
       default:
-        // A refused save has said why on stderr and set no restart notice;
-        // the screen is left all the same, keeping the choice shown for the
-        // next visit.
-        static_cast<void>(
-            SaveDisplaySettings(static_cast<int>(ResolutionIndex), WindowedChoice == 0 ? 1 : 0));
-        OptionsCursor = 0;
-        ConfirmLatch = 1;
-        return 1;
+        return Leave();
     }
   }
   if (!actions[GameAction::Up]) OptionsUpLatch = 0;
@@ -162,6 +221,11 @@ void ResetOptionsScreen() {
   OptionsCursor = 0;
   OptionsUpLatch = 0;
   OptionsDownLatch = 0;
+  TheScreens.optionsLeftLatch = 0;
+  TheScreens.optionsRightLatch = 0;
+  TheScreens.optionsLeaveLatch = 1;
+  TheScreens.resolutionSlideBack = false;
+  TheScreens.fullScreenSlideBack = false;
   ResetGameSettingsPage();
 }
 

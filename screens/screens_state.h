@@ -46,6 +46,14 @@ struct ScreensState {
   std::int64_t optionsCursor = 0;
   int optionsUpLatch = 0;
   int optionsDownLatch = 0;
+  // Left, Right and the leaving keys (Escape, the pad's Back) held last
+  // frame, so each acts once per press; and which way each slide runs
+  // (true: in from the right, as a step back to a lower picture).
+  int optionsLeftLatch = 0;
+  int optionsRightLatch = 0;
+  int optionsLeaveLatch = 1;
+  bool resolutionSlideBack = false;
+  bool fullScreenSlideBack = false;
   // Game settings, a page opened from the options screen: open or not, the
   // cursor, the first row shown, the entry waiting for a new key or button
   // (-1 none) and whether everything held when the wait began was let go,
@@ -78,6 +86,8 @@ struct ScreensState {
   MatchEvents events;
   // Whether the game is shown (off only for checking a replay headless).
   bool gameShown = true;
+  // Return was down in the game screen's last frame (a press counts once).
+  bool gameReturnHeld = false;
 };
 
 extern ScreensState TheScreens;

@@ -29,7 +29,7 @@ case "$seconds" in
 esac
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLODIX_FUZZ=ON -DPLODIX_TESTS=OFF \
-  -DPLODIX_BENCH=OFF -DPLODIX_FETCH_FONTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DPLODIX_BENCH=OFF -DPLODIX_FETCH_FONTS=OFF -DPLODIX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 # AddressSanitizer holds freed blocks back (256 MB by default) to catch a

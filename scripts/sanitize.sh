@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test, then plays one headless
-# scripted game with the real binary. Any sanitizer report fails the run.
+# scripted game with the real binary. Any sanitizer report, and any compiler
+# warning, fails the run.
 #
 #   scripts/sanitize.sh
 #
@@ -17,7 +18,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
-cmake -S "$root" -B "$build" -G Ninja -DPLODIX_SANITIZE=ON -DPLODIX_BENCH=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DPLODIX_SANITIZE=ON -DPLODIX_BENCH=OFF -DPLODIX_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 # The tests that open a real X window (on Xvfb) run the game binary with

@@ -7,7 +7,9 @@
 #   plodix_install_packages [extra packages...]
 #   plodix_build [targets...]          (all targets when none are given)
 #
-# Environment: PLODIX_BUILD_DIR (default build), PLODIX_JOBS (default: cores).
+# Environment: PLODIX_BUILD_DIR (default build), PLODIX_JOBS (default: cores),
+# PLODIX_WERROR (1: warnings are errors, as continuous integration builds;
+# unset or 0, as for players, they are not).
 
 plodix_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 plodix_build_dir="${PLODIX_BUILD_DIR:-$plodix_root/build}"
@@ -124,7 +126,11 @@ EOT
 
 plodix_build() {
   local jobs="${PLODIX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-  cmake -S "$plodix_root" -B "$plodix_build_dir" -G Ninja || return 1
+  # Set on every configure, so a build folder that CI used builds a player's
+  # game with warnings as warnings again.
+  local werror=OFF
+  if [ -n "${PLODIX_WERROR:-}" ] && [ "$PLODIX_WERROR" != 0 ]; then werror=ON; fi
+  cmake -S "$plodix_root" -B "$plodix_build_dir" -G Ninja -DPLODIX_WERROR="$werror" || return 1
   if [ $# -eq 0 ]; then
     cmake --build "$plodix_build_dir" -j "$jobs"
   else

@@ -102,7 +102,9 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
     }
     EXPECT_GT(checks, 100);
     EXPECT_GT(collapses, 0) << "the games cleared rows";
-    if (g.mode == kModeVersus) EXPECT_GT(risen, 0) << "garbage rose";
+    if (g.mode == kModeVersus) {
+      EXPECT_GT(risen, 0) << "garbage rose";
+    }
   }
 }
 

@@ -96,20 +96,26 @@ TEST_F(MenuListTest, MovingUpAndASecondMoveDuringTheAnimation) {
   EXPECT_EQ(MenuPreviousSelection, 0);
 }
 
-TEST_F(MenuListTest, RestartNoticeShowsUnderEveryListOnceNeeded) {
+TEST_F(MenuListTest, RestartNoticeIsDrawnApartFromTheListOnceNeeded) {
   SetTime(1000);
   ClearQueues();
   DrawMenuList(PauseMenuEntries, 550, 300);
-  const std::size_t without = MainFont->atlasSheet->displayQueue.size();
+  const std::size_t list = MainFont->atlasSheet->displayQueue.size();
   RestartNeeded = 1;
   ClearQueues();
   DrawMenuList(PauseMenuEntries, 550, 300);
+  EXPECT_EQ(MainFont->atlasSheet->displayQueue.size(), list) << "the list alone";
+  ClearQueues();
+  DrawRestartNotice();
   const auto& queue = MainFont->atlasSheet->displayQueue;
   const std::string notice = "Please restart the game to apply change";
-  ASSERT_EQ(queue.size(), without + notice.size());
-  const SpriteQuad& first = queue[without];
-  EXPECT_EQ(BoxOf(first), (QuadBox{10, 600, 12, 30, 255}));
-  EXPECT_EQ(first.colors[0], RGBA(255, 0, 0, 255));
+  ASSERT_EQ(queue.size(), notice.size());
+  EXPECT_EQ(BoxOf(queue[0]), (QuadBox{10, 600, 12, 30, 255}));
+  EXPECT_EQ(queue[0].colors[0], RGBA(255, 0, 0, 255));
+  RestartNeeded = 0;
+  ClearQueues();
+  DrawRestartNotice();
+  EXPECT_TRUE(queue.empty());
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(RulesTest, StepAsideTurnKeepsEveryCellInTheWell) {
     const int fill = 30 + static_cast<int>(random() % 50);
     for (int row = top; row <= kFloorRow; ++row) {
       for (int col = 0; col < kWellColumns; ++col) {
-        if (random() % 100 < fill) Block(Player1, col, row);
+        if (static_cast<int>(random() % 100) < fill) Block(Player1, col, row);
       }
     }
     const int id = static_cast<int>(random() % kPieceO);  // the O never turns

@@ -492,7 +492,9 @@ TEST_F(SettingsTest, GameSettingsSaveWritesOnlyChangedKeys) {
     struct stat after;
     ASSERT_EQ(stat(Path().c_str(), &after), 0);
     // An unchanged file is the same file, never replaced.
-    if (c.after == c.before) EXPECT_EQ(after.st_ino, before.st_ino);
+    if (c.after == c.before) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
     EXPECT_EQ(FolderEntries(), std::set<std::string>{"Settings.ini"});
 
     // What was saved is what the next start reads.

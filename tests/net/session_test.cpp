@@ -171,7 +171,7 @@ TEST(NetSession, DifferentVersionsOrSettingsAreRefusedOnBothSidesNamingTheDiffer
       {{"1.0.0", 0, 300, 100}, kProtocolVersion + 1,
        "protocols: " + std::to_string(kProtocolVersion) + " here, " +
            std::to_string(kProtocolVersion + 1) + " there"},
-      {{"1.0.0", 1, 300, 100}, kProtocolVersion, "Handling: 0 here, 1 there"},
+      {{"1.0.0", 1, 300, 100}, kProtocolVersion, "Handling: Designed here, Modern there"},
       {{"1.0.0", 0, 250, 100}, kProtocolVersion, "RepeatDelay: 300 here, 250 there"},
       {{"1.0.0", 0, 300, 50}, kProtocolVersion, "RepeatInterval: 100 here, 50 there"},
   };

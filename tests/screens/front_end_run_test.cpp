@@ -21,18 +21,21 @@ namespace fs = std::filesystem;
 
 const std::string kGame = PLODIX_BINARY_DIR "/plodix";
 
-// Key codes: Escape 1, Return 28, W 17, Space 57, cursor Up 200, Down 208.
-const char kScript[] = R"(# Skip the title
-0 key down 1
+// Key codes: Escape 1, Return 28, W 17, Space 57, cursor Up 200, Down 208,
+// Right 205.
+
+// The title skipped, then down to "Options" on the main menu and into it.
+const std::string kToOptions = R"(0 key down 1
 100 key up 1
-# Main menu: down to "Options" and open it
 200 key down 208
 250 key up 208
 300 key down 208
 350 key up 208
 400 key down 28
 450 key up 28
-# Options: next size, then full screen
+)";
+
+const std::string kScript = kToOptions + R"(# Options: next size, then full screen
 500 key down 28
 550 key up 28
 600 key down 208
@@ -104,8 +107,10 @@ int FilledCells(const nlohmann::json& player) {
   return n;
 }
 
-// Pixels of a screenshot whose red, green or blue exceed 40, inside a box.
-int BrightPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
+// Pixels of a screenshot inside a box that pass a test of (red, green, blue);
+// -1 when the picture cannot be read.
+template <typename Test>
+int CountPixels(const fs::path& png, int x0, int y0, int x1, int y1, Test test) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, png.c_str())) return -1;
@@ -116,24 +121,42 @@ int BrightPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const std::uint8_t* p = &rgba[(std::size_t(y) * image.width + x) * 4];
-      n += p[0] > 40 || p[1] > 40 || p[2] > 40;
+      n += test(p[0], p[1], p[2]);
     }
   }
   return n;
 }
 
-TEST(FrontEndRun, OptionsCreditsAndASoloGameThroughTheRealGame) {
-  if (!fs::exists(kGame)) return plodix::testsupport::MissingPrerequisite("the game is not built");
-  const fs::path dir = fs::temp_directory_path() / ("plodix_front_end_" + std::to_string(getpid()));
+// Pixels whose red, green or blue exceed 40.
+int BrightPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
+  return CountPixels(png, x0, y0, x1, y1,
+                     [](int r, int g, int b) { return r > 40 || g > 40 || b > 40; });
+}
+
+// Pixels of the restart notice's red, in the strip at the lower left where
+// it is drawn.
+int NoticePixels(const fs::path& png) {
+  return CountPixels(png, 0, 590, 640, 650,
+                     [](int r, int g, int b) { return r > 180 && g < 60 && b < 60; });
+}
+
+// Runs the game headless on a script in a fresh folder (its settings there
+// too); the exit status, or -1 when it did not exit.
+int RunScript(const fs::path& dir, const std::string& script) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ofstream(dir / "run.txt") << kScript;
+  std::ofstream(dir / "run.txt") << script;
   const std::string command = "cd '" + dir.string() + "' && env -u XDG_CONFIG_HOME APPDATA='" +
                               dir.string() + "' SDL_AUDIODRIVER=dummy timeout 120 '" + kGame +
                               "' --headless --fast --seed 7 --script run.txt 2>err.txt";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "err.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FrontEndRun, OptionsCreditsAndASoloGameThroughTheRealGame) {
+  if (!fs::exists(kGame)) return plodix::testsupport::MissingPrerequisite("the game is not built");
+  const fs::path dir = fs::temp_directory_path() / ("plodix_front_end_" + std::to_string(getpid()));
+  EXPECT_EQ(RunScript(dir, kScript), 0) << ReadFile(dir / "err.txt");
 
   const auto options = ReadJson(dir / "options.json");
   EXPECT_EQ(options["AppState"], 3);
@@ -169,6 +192,80 @@ TEST(FrontEndRun, OptionsCreditsAndASoloGameThroughTheRealGame) {
   EXPECT_EQ(ReadJson(dir / "pause.json")["GameState"], 1);
   // "Exit" ended the game before its later outputs.
   EXPECT_FALSE(fs::exists(dir / "too_late.json"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReturnScript() {
+  std::ostringstream s;
+  s << kToOptions << R"(# Right: the next size; Escape leaves, saving it
+500 key down 205
+550 key up 205
+700 key down 1
+750 key up 1
+1000 dump menu.json
+1000 screenshot menu.png
+# Up to "Play solo mode" and start
+1100 key down 200
+1150 key up 200
+1200 key down 200
+1250 key up 200
+1300 key down 28
+1350 key up 28
+# Pause; Return on "Resume"
+4500 key down 1
+4550 key up 1
+4800 dump pause.json
+4800 screenshot pause.png
+5000 key down 28
+5050 key up 28
+5200 dump resumed.json
+# Hard drops until the well is full
+)";
+  for (int t = 5500; t < 17000; t += 250) s << t << " key down 200\n" << t + 60 << " key up 200\n";
+  s << R"(# Game over: down to "Main menu", Return
+17500 key down 208
+17550 key up 208
+17700 dump over.json
+17700 screenshot over.png
+18000 key down 28
+18050 key up 28
+18300 dump left.json
+18400 quit
+)";
+  return s.str();
+}
+
+// Return chooses in the pause and game-over menus as in every other menu;
+// the restart notice a size change calls for shows on the main menu, never
+// over the game.
+TEST(FrontEndRun, ReturnChoosesInTheGameMenusAndTheRestartNoticeStaysOutOfTheGame) {
+  if (!fs::exists(kGame)) return plodix::testsupport::MissingPrerequisite("the game is not built");
+  const fs::path dir =
+      fs::temp_directory_path() / ("plodix_game_menus_" + std::to_string(getpid()));
+  EXPECT_EQ(RunScript(dir, ReturnScript()), 0) << ReadFile(dir / "err.txt");
+
+  const auto menu = ReadJson(dir / "menu.json");
+  EXPECT_EQ(menu["AppState"], 1);
+  EXPECT_EQ(menu["ResolutionIndex"], 1);
+  EXPECT_EQ(menu["RestartNeeded"], 1);
+  EXPECT_NE(ReadFile(dir / "Plodix" / "Settings.ini").find("Width = 1366\r\n"), std::string::npos);
+  EXPECT_GT(NoticePixels(dir / "menu.png"), 500);
+
+  EXPECT_EQ(ReadJson(dir / "pause.json")["GameState"], 1);
+  EXPECT_EQ(NoticePixels(dir / "pause.png"), 0);
+  EXPECT_EQ(ReadJson(dir / "resumed.json")["GameState"], 0);
+
+  const auto over = ReadJson(dir / "over.json");
+  EXPECT_EQ(over["GameState"], 2);
+  EXPECT_EQ(over["GameOverMenuIndex"], 1);
+  EXPECT_EQ(NoticePixels(dir / "over.png"), 0);
+  const auto left = ReadJson(dir / "left.json");
+  EXPECT_EQ(left["AppState"], 1);
+  EXPECT_EQ(left["MainMenuIndex"], 0);
   fs::remove_all(dir);
 }
 

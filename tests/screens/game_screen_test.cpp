@@ -428,12 +428,16 @@ TEST_F(GameScreenTest, TheMatchKeepsItsOwnRandomState) {
       if (phase == 30) plat.keyboard.Press(kP1UpKey);
       if (phase == 35) plat.keyboard.Press(kP2UpKey);
       Next();
-      if (reseed) ASSERT_TRUE(RestoreRandomState({1, 2, 3, 4}));
+      if (reseed) {
+        ASSERT_TRUE(RestoreRandomState({1, 2, 3, 4}));
+      }
     }
     ended[reseed] = TheMatch;
     RandomSnapshot handedBack{};
     ASSERT_TRUE(SaveRandomState(&handedBack));
-    if (!reseed) EXPECT_EQ(handedBack, TheMatch.random.state);
+    if (!reseed) {
+      EXPECT_EQ(handedBack, TheMatch.random.state);
+    }
   }
   EXPECT_NE(ended[0].random.state, start);
   EXPECT_GT(ended[0].player1.piecesLocked + ended[0].player2.piecesLocked, 20);
@@ -535,6 +539,67 @@ TEST_F(GameScreenTest, MenuEntriesLeaveForTheMainMenuOrExit) {
     EXPECT_EQ(plat.audio.events.back().kind, RecordingAudio::Event::kStop);
     EXPECT_EQ(plat.audio.events.back().sound, SoundKvadex);
   }
+}
+
+// Return chooses in the pause and game-over menus as the turn keys do, only
+// when pressed while the menu is shown; it does nothing in play, and bound to
+// one of the game's actions it does only that action's part.
+TEST_F(GameScreenTest, ReturnChoosesInThePauseAndGameOverMenus) {
+  StartPlaying(kModeSolo);
+  PlaceI(Player1, 4);
+  const auto cells = Player1.cells;
+  Tap(kKeyReturn);
+  EXPECT_EQ(Player1.cells, cells) << "no turn in play";
+
+  plat.keyboard.Press(kKeyReturn);  // held from play into the pause menu
+  Tap(kEscapeKey);
+  ASSERT_EQ(GameState, kStatePaused);
+  plat.keyboard.Release(kKeyReturn);
+  Next();
+  EXPECT_EQ(GameState, kStatePaused);
+  Tap(kKeyReturn);  // "Resume"
+  EXPECT_EQ(GameState, kStatePlaying);
+
+  GameState = kStateGameOver;
+  GameOverMenuIndex = 0;
+  Tap(kP1DownKey);
+  plat.keyboard.Press(kKeyReturn);  // "Main menu"
+  EXPECT_EQ(Next(), 1);
+  plat.keyboard.Release(kKeyReturn);
+
+  KeyBindings[kP1Up] = kKeyReturn;  // Return as player 1's hard drop
+  StartPlaying(kModeSolo);
+  Tap(kEscapeKey);
+  Tap(kP1DownKey);
+  Tap(kKeyReturn);  // the cursor goes up, as the hard-drop key moves it
+  EXPECT_EQ(GameState, kStatePaused);
+  EXPECT_EQ(PauseMenuIndex, 0);
+}
+
+// The restart notice of a size change stays off the game's menus, where it
+// lay over the well.
+TEST_F(GameScreenTest, RestartNoticeIsNotDrawnOverTheGame) {
+  RestartNeeded = 1;
+  auto redVertices = [this] {
+    int n = 0;
+    for (const auto& call : plat.render.frame) {
+      for (const Vertex& v : call.vertices) n += v.r == 255 && v.g == 0 && v.b == 0;
+    }
+    return n;
+  };
+  StartPlaying(kModeSolo);
+  Tap(kEscapeKey);
+  ASSERT_EQ(GameState, kStatePaused);
+  Next();
+  EXPECT_EQ(redVertices(), 0);
+  GameState = kStateGameOver;
+  Next();
+  EXPECT_EQ(redVertices(), 0);
+  // Where it is shown, the same count sees it.
+  plat.render.frame.clear();
+  DrawRestartNotice();
+  RenderScene();
+  EXPECT_GT(redVertices(), 0);
 }
 
 TEST_F(GameScreenTest, BothTopOutsInOneFramePutLoserOnTheLaterWell) {

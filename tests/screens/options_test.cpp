@@ -217,6 +217,58 @@ TEST_F(OptionsTest, CursorStopsAtBothEnds) {
   EXPECT_EQ(OptionsCursor, 2);
 }
 
+// Text drawn this frame on a line starting at y, left to right.
+std::string TextAt(int y) {
+  const auto& v = MainFont->atlasSheet->mesh.vertices;
+  std::string text;
+  for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+    if (int(v[i].y) == y) text += char(v[i].u * kAtlasWidth + 0.5f);
+  }
+  return text;
+}
+
+// Left and Right step the value under the cursor, stopping at the ends, and
+// the slide of a step back comes in from the right; the full-screen choice
+// is shown in words; Escape and the pad's Back leave and save as "Back" does,
+// and the restart notice then shows on the screen.
+TEST_F(OptionsTest, LeftAndRightChangeValuesAndEscapeLeaves) {
+  SetUpScreen();
+  InitControllers();
+  plat.pads.connected[0] = true;
+  plat.clock.now = 5000;
+  constexpr int kLeft = 203, kRight = 205, kEscape = 1;
+  const struct {
+    int key;
+    std::int64_t resolution, windowed;
+  } steps[] = {{kRight, 1, 1},   {kRight, 2, 1}, {kRight, 3, 1}, {kRight, 3, 1}, {kLeft, 2, 1},
+               {kKeyDown, 2, 1}, {kRight, 2, 0}, {kRight, 2, 0}, {kLeft, 2, 1},  {kRight, 2, 0}};
+  for (const auto& step : steps) {
+    Press(step.key);
+    EXPECT_EQ(ResolutionIndex, step.resolution) << step.key;
+    EXPECT_EQ(WindowedChoice, step.windowed) << step.key;
+    EXPECT_EQ(TextAt(325), step.windowed ? "Off" : "On");
+  }
+  using S = std::tuple<int, int, int>;
+  Press(kKeyUp);
+  Frame({}, 600);
+  Frame({kLeft}, 0);  // 1680x1050 to 1366x768: from x 640 back to x 320
+  Frame({}, 0);
+  EXPECT_EQ(Strips()[0], (S{700, 320, 640}));
+  Frame({}, 600);
+  EXPECT_EQ(Strips()[0], (S{700, 320, 320}));
+  EXPECT_EQ(ResolutionIndex, 1);
+
+  EXPECT_EQ(Frame({kEscape}), 1);
+  EXPECT_NE(SettingsFile().find("Width = 1366\r\n"), std::string::npos);
+  EXPECT_NE(SettingsFile().find("FullScreen = 1\r\n"), std::string::npos);
+  EXPECT_EQ(RestartNeeded, 1);
+  EXPECT_EQ(Frame({kEscape}), 0) << "held from the last visit";
+  EXPECT_NE(TextAt(600).find("Please restart"), std::string::npos);
+  EXPECT_EQ(Frame({}), 0);
+  plat.pads.state[0].buttons = kPadBack;
+  EXPECT_EQ(Frame({}), 1);
+}
+
 // A binding is shown by name: every key the keyboard can report has one.
 TEST(KeyNames, EveryReportedKeyHasAName) {
   for (int scancode = 0; scancode < 512; ++scancode) {

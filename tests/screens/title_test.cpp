@@ -112,7 +112,9 @@ TEST_F(TitleTest, FinishedTitleFlashesThreeTimesThenEnds) {
     plat.clock.now = 5000 + c.t;
     EXPECT_EQ(TitleScreen(), c.result);
     EXPECT_EQ(Queued(LoadingFont).size(), c.shown ? 8u : 0u);
-    if (c.shown) EXPECT_EQ(Queued(LoadingFont)[0].x, 429.0f);
+    if (c.shown) {
+      EXPECT_EQ(Queued(LoadingFont)[0].x, 429.0f);
+    }
     RenderScene();
   }
 }
