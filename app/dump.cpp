@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
+#include "game/match_fields.h"
+#include "game/match_view.h"
 #include "game/player.h"
 #include "media/media.h"
 #include "platform/files.h"
@@ -26,6 +30,51 @@ char CellLetter(const Cell& cell) {
   return piece >= 0 ? "IJLSZTO"[piece] : '?';
 }
 
+// The dump's keys of a player, taken from the fields of the same name.
+constexpr std::string_view kPlayerKeys[] = {"score",    "lines",     "level",      "pieceId",
+                                            "pieceX",   "pieceY",    "holdId",     "garbageIn",
+                                            "clearing", "landingRow", "comboBonus"};
+// The dump's keys of the match's own fields.
+struct MatchKey {
+  std::string_view field;
+  const char* key;
+};
+constexpr MatchKey kMatchKeys[] = {{"gameMode", "GameMode"},
+                                   {"gameState", "GameState"},
+                                   {"pauseMenuIndex", "PauseMenuIndex"},
+                                   {"gameOverMenuIndex", "GameOverMenuIndex"}};
+// Queued ids a player's dump shows.
+constexpr std::size_t kQueueShown = 7;
+
+// A player's part of the dump, built from its fields one at a time:
+// kPlayerKeys as they are, the first queued ids as queue and the well's
+// visible cells as rows, a letter each.
+struct PlayerDump {
+  nlohmann::json j = {{"queue", nlohmann::json::array()},
+                      {"rows", std::vector<std::string>(kFloorRow - kFirstVisibleRow + 1,
+                                                        std::string(kWellColumns, '.'))}};
+  std::size_t queueShown = 0;
+
+  template <class T>
+  void Add(const FieldName& name, const T& value) {
+    if (name.field == "board") {
+      const int row = name.index2 - kFirstVisibleRow;
+      if (name.index >= kWellColumns || row < 0 || name.index2 > kFloorRow) return;
+      Cell cell;
+      cell.code = static_cast<std::uint8_t>(value);
+      j["rows"][static_cast<std::size_t>(row)].template get_ref<std::string&>()
+          [static_cast<std::size_t>(name.index)] = CellLetter(cell);
+    } else if (name.field == "queue.count") {
+      queueShown = std::min<std::size_t>(static_cast<std::size_t>(value), kQueueShown);
+    } else if (name.field == "queue") {
+      if (static_cast<std::size_t>(name.index) < queueShown) j["queue"].push_back(value);
+    } else if (std::find(std::begin(kPlayerKeys), std::end(kPlayerKeys), name.field) !=
+               std::end(kPlayerKeys)) {
+      j[std::string(name.field)] = value;
+    }
+  }
+};
+
 }  // namespace
 
 void AddDumpSection(DumpSection section) {
@@ -35,36 +84,26 @@ void AddDumpSection(DumpSection section) {
 void ResetDumpSections() { Sections().clear(); }
 
 nlohmann::json DumpPlayer(const PlayerState& p) {
-  nlohmann::json j;
-  j["score"] = p.score;
-  j["lines"] = p.lines;
-  j["level"] = p.level;
-  j["pieceId"] = p.pieceId;
-  j["pieceX"] = p.pieceX;
-  j["pieceY"] = p.pieceY;
-  j["holdId"] = p.holdId;
-  nlohmann::json queue = nlohmann::json::array();
-  const std::size_t n = std::min<std::size_t>(p.queue.size(), 7);
-  for (std::size_t i = 0; i < n; ++i) queue.push_back(p.queue[i]);
-  j["queue"] = std::move(queue);
-  j["garbageIn"] = p.garbageIn;
-  nlohmann::json rows = nlohmann::json::array();
-  for (int row = kFirstVisibleRow; row <= kFloorRow; ++row) {
-    std::string line(kWellColumns, '.');
-    for (int col = 0; col < kWellColumns; ++col) line[col] = CellLetter(p.board[col][row]);
-    rows.push_back(std::move(line));
-  }
-  j["rows"] = std::move(rows);
-  return j;
+  PlayerDump dump;
+  VisitPlayerFields(p, "", [&dump](const FieldName& name, const auto& value) { dump.Add(name, value); });
+  return std::move(dump.j);
 }
 
 nlohmann::json DumpState() {
   nlohmann::json j;
   j["AppState"] = AppState;
-  j["GameState"] = GameState;
-  j["GameMode"] = GameMode;
-  j["Player1"] = DumpPlayer(Player1);
-  j["Player2"] = DumpPlayer(Player2);
+  PlayerDump players[2];
+  VisitMatchFields(TheMatch, [&](const FieldName& name, const auto& value) {
+    if (!name.owner.empty()) return players[name.owner == "player2" ? 1 : 0].Add(name, value);
+    for (const MatchKey& k : kMatchKeys) {
+      if (k.field == name.field) j[k.key] = value;
+    }
+  });
+  j["Player1"] = std::move(players[0].j);
+  j["Player2"] = std::move(players[1].j);
+  // Every field of the match by its own name, those the keys above show
+  // and those they leave out.
+  j["Match"] = MatchJson(TheMatch);
   for (const DumpSection& section : Sections()) section(j);
   return j;
 }

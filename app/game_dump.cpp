@@ -11,19 +11,9 @@ namespace plodix {
 
 void AddGameDumpSection() {
   AddDumpSection([](nlohmann::json& dump) {
-    const std::pair<const char*, const PlayerState*> players[] = {{"Player1", &Player1},
-                                                                  {"Player2", &Player2}};
-    for (const auto& [name, player] : players) {
-      nlohmann::json& p = dump[name];
-      p["clearing"] = player->clearing;
-      p["landingRow"] = player->landingRow;
-      p["comboBonus"] = player->comboBonus;
-    }
     nlohmann::json effects = nlohmann::json::array();
     for (const Effect& effect : EffectList) effects.push_back(EffectKindName(effect.kind));
     dump["Effects"] = effects;
-    dump["PauseMenuIndex"] = PauseMenuIndex;
-    dump["GameOverMenuIndex"] = GameOverMenuIndex;
     dump["MenuSelection"] = MenuSelection;
     dump["BobCounter"] = BobCounter;
     // Every field of the match at once (its timers on the game clock), as

@@ -5,10 +5,9 @@
 
 namespace plodix {
 
-// Adds to the dump: each player's clearing, landingRow and comboBonus, the
-// running effects by kind in list order, PauseMenuIndex, GameOverMenuIndex,
-// MenuSelection, BobCounter and MatchDigest (the hash of every field of the
-// match, as a decimal string).
+// Adds to the dump: the running effects by kind in list order,
+// MenuSelection, BobCounter, MatchDigest (the hash of every field of the
+// match, as a decimal string) and the records.
 void AddGameDumpSection();
 
 }  // namespace plodix

@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/dump.h"
 #include "app/script.h"
+#include "game/match_view.h"
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "game/records.h"
@@ -460,6 +461,10 @@ int EndRun(Run* run) {
     std::fprintf(stderr, "plodix: %s: the replay diverged at frame %lld of %zu\n",
                  run->options.replay.c_str(), static_cast<long long>(divergedAt),
                  run->playback->frameCount());
+    // A replay holds digests only: every field of this run's match when it
+    // was found different, by name, is what can be told of where it parted.
+    std::fprintf(stderr, "plodix: the match at frame %lld: %s\n", static_cast<long long>(divergedAt),
+                 MatchJson(run->playback->divergedMatch()).dump().c_str());
     return 3;
   }
   if (run->onlineExit > 0 && run->outputsOk) return run->onlineExit;

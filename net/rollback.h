@@ -297,6 +297,14 @@ class Rollback {
   const State& ConfirmedState() const {
     return confirmed_ < next_ ? saved_[confirmed_ % kSaves] : state_;
   }
+  // The state after a hashed frame (one of the last kHashedKept hashed),
+  // null when it is no longer kept: what a hash that differs was taken of.
+  const State* HashedState(std::int64_t frame) const {
+    for (const Hashed& h : hashed_) {
+      if (h.frame == frame && frame >= 0) return &h.state;
+    }
+    return nullptr;
+  }
   // confirm(frame, before, actions) for every frame confirmed from now on.
   void OnConfirmed(Confirm confirm) { confirm_ = std::move(confirm); }
   // The real actions of one of the last 128 confirmed frames.
@@ -309,6 +317,13 @@ class Rollback {
 
  private:
   static constexpr int kSaves = kMaxPrediction + 1;
+  // Hashed states kept: the other side's hash of a frame comes within a few
+  // intervals of this side's, or the link stops waiting for it.
+  static constexpr int kHashedKept = 8;
+  struct Hashed {
+    std::int64_t frame = -1;
+    State state{};
+  };
 
   bool Over() const { return ended_ && next_ > 0 && ended_(state_); }
 
@@ -342,6 +357,7 @@ class Rollback {
         if (f % interval != 0) continue;
         // The state after frame f: saved before f + 1 ran, or the newest.
         const State& after = f + 1 < next_ ? saved_[(f + 1) % kSaves] : state_;
+        hashed_[(f / interval) % kHashedKept] = {f, after};
         link_.LocalHash(f, hash_(after));
       }
       // Every confirmed frame is at most kMaxPrediction frames behind the
@@ -366,6 +382,7 @@ class Rollback {
   Ended ended_;
   Confirm confirm_;
   std::array<State, kSaves> saved_{};
+  std::array<Hashed, kHashedKept> hashed_{};
   std::uint32_t next_ = 0;
   std::uint32_t confirmed_ = 0;
   std::uint8_t pending_ = 0;

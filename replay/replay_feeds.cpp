@@ -108,10 +108,7 @@ void ReplayRecorder::OnFrame(std::int64_t nowMs, FrameActions& actions) {
       const ConfirmedFrame& f = actions.confirmed[i];
       Note(f.nowMs, f.actions, f.digestBefore);
     }
-    if (const Match* m = actions.confirmedMatch) {
-      confirmedNumbers_ = {m->player1.score, m->player1.lines, m->player1.level,
-                           m->player2.score, m->player2.lines, m->player2.level};
-    }
+    if (const Match* m = actions.confirmedMatch) confirmedNumbers_ = FinalNumbers(*m);
     return;
   }
   Note(nowMs, actions.player, GameDigest());
@@ -137,8 +134,7 @@ void ReplayRecorder::Save() {
   recording_ = false;
   if (replay_.frames.empty()) return;
   replay_.finalDigest = lastDigest_;
-  replay_.finalNumbers = confirmedNumbers_.value_or(std::array<std::int64_t, 6>{
-      Player1.score, Player1.lines, Player1.level, Player2.score, Player2.lines, Player2.level});
+  replay_.finalNumbers = confirmedNumbers_.value_or(FinalNumbers(TheMatch));
   // A folder that cannot be made or written loses the replay, quietly:
   // never the game or the settings.
   const std::string folderPath = ReplayFolder(folder);
@@ -237,10 +233,10 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   const std::uint64_t digest = GameDigest(replay_.formatVersion);
   if (next_ % kReplayDigestEvery == 0 && divergedAt_ < 0 &&
       digest != replay_.digests[next_ / kReplayDigestEvery]) {
-    divergedAt_ = static_cast<std::int64_t>(next_);
+    Diverged(next_);
   }
   if (next_ + 1 == replay_.frames.size()) {
-    if (divergedAt_ < 0 && digest != replay_.finalDigest) divergedAt_ = static_cast<std::int64_t>(next_);
+    if (divergedAt_ < 0 && digest != replay_.finalDigest) Diverged(next_);
     finished_ = true;
   }
   actions.player[0] = UnpackActions(replay_.frames[next_].actions[0]);
@@ -249,15 +245,18 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
   ++next_;
 }
 
+void ReplayPlayback::Diverged(std::size_t frame) {
+  divergedAt_ = static_cast<std::int64_t>(frame);
+  divergedMatch_ = TheMatch;
+}
+
 void ReplayPlayback::OnLeaveGame() {
   if (gameLeft_) return;
   gameLeft_ = true;
   paused_ = false;
   // Left before its last frame (the person leaving aside): the recorded game
   // went on, so this one went another way.
-  if (!finished_ && !leave_ && divergedAt_ < 0) {
-    divergedAt_ = static_cast<std::int64_t>(next_ == 0 ? 0 : next_ - 1);
-  }
+  if (!finished_ && !leave_ && divergedAt_ < 0) Diverged(next_ == 0 ? 0 : next_ - 1);
   if (settingsApplied_) {
     Prefs.repeatDelay = ownRepeatDelay_;
     Prefs.repeatInterval = ownRepeatInterval_;

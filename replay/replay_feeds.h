@@ -17,6 +17,7 @@
 #include <string>
 
 #include "game/action_feed.h"
+#include "game/player.h"
 #include "platform/scripted_devices.h"
 #include "replay/replay_file.h"
 
@@ -87,11 +88,17 @@ class ReplayPlayback : public ActionFeed {
   // -1 while the digests matched, else the first frame found different (or
   // the frame at which the game was left before the replay's end).
   std::int64_t divergedAt() const { return divergedAt_; }
+  // The match as it was when divergedAt() was set: at the start of that
+  // frame when its digest differed, as it was left when the game was left
+  // early. Meaningful once divergedAt() >= 0.
+  const Match& divergedMatch() const { return divergedMatch_; }
   std::size_t frameCount() const { return replay_.frames.size(); }
   // The next frame of the replay to play.
   std::size_t nextFrame() const { return next_; }
 
  private:
+  // Notes the first frame found different and the match as it was then.
+  void Diverged(std::size_t frame);
   Replay replay_;
   bool window_;
   ScriptedClock* clock_ = nullptr;
@@ -101,6 +108,7 @@ class ReplayPlayback : public ActionFeed {
   std::int64_t pending_ = 0;  // the clock given to the frame now running
   bool finished_ = false, gameLeft_ = false, leave_ = false, paused_ = false, menuLatch_ = false;
   std::int64_t divergedAt_ = -1;
+  Match divergedMatch_;
   bool settingsApplied_ = false;
   int ownRepeatDelay_ = 0, ownRepeatInterval_ = 0, ownHandling_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "game/match_fields.h"
@@ -22,6 +24,20 @@ std::uint64_t GameDigest(std::uint16_t formatVersion) {
   Fnv64 f;
   f.AddMatch(TheMatch, formatVersion <= 3 ? kFirstMatchDigest : kMatchDigest);
   return f.h;
+}
+
+std::array<std::int64_t, 6> FinalNumbers(const Match& match) {
+  static constexpr std::string_view kFields[] = {"score", "lines", "level"};
+  std::array<std::int64_t, 6> numbers{};
+  VisitMatchFields(match, [&numbers](const FieldName& name, const auto& value) {
+    if (name.owner.empty()) return;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+      if (name.field == kFields[i]) {
+        numbers[(name.owner == "player2" ? 3 : 0) + i] = static_cast<std::int64_t>(value);
+      }
+    }
+  });
+  return numbers;
 }
 
 std::string EncodeReplay(const Replay& r) {

@@ -87,4 +87,8 @@ std::string PrintableText(const std::string& text);
 // them; format 3, the rule fields only. Allocates nothing.
 std::uint64_t GameDigest(std::uint16_t formatVersion = kReplayFormatVersion);
 
+// A replay's final numbers of a match: the fields named score, lines and
+// level of player 1, then of player 2.
+std::array<std::int64_t, 6> FinalNumbers(const Match& match);
+
 }  // namespace plodix

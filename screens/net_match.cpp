@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "effects/hud.h"
 #include "font/bitmap_font.h"
 #include "game/action_feed.h"
+#include "game/match_view.h"
 #include "game/player.h"
 #include "game/player_kind.h"
 #include "game/step.h"
@@ -233,6 +235,24 @@ void StepPlay(Match& match, std::uint32_t frame, const net::FrameActions& bits) 
   }
 }
 
+// A game this side found out of sync: every field of this side's match,
+// by name, on stderr, to set beside the other side's. Only the hashes cross
+// the network, so each side can tell its own fields: the match after the
+// frame whose hashes differed while it is kept, else after the last
+// confirmed frame.
+void ReportOutOfSync(const Online& o) {
+  if (!o.engine || o.engine->status() != net::RollbackLink::Status::kOutOfSync) return;
+  std::int64_t frame = o.engine->link().OutOfSyncFrame();
+  const Match* match = o.engine->HashedState(frame);
+  if (!match) {
+    frame = static_cast<std::int64_t>(o.engine->ConfirmedFrames()) - 1;
+    match = &o.engine->ConfirmedState();
+  }
+  std::fprintf(stderr, "plodix: %s; this side's match after frame %lld: %s\n",
+               o.engine->error().c_str(), static_cast<long long>(frame),
+               MatchJson(*match).dump().c_str());
+}
+
 // Starts the engine on the game NewGame just set up.
 void StartEngine(Online& o) {
   Match first = TheMatch;
@@ -411,7 +431,10 @@ OnlineSteer OnlinePump(bool inGame) {
   if (o->leaveAsked && s.phase() != net::Session::Phase::kEnded) s.Leave();
   s.Update(SteadyMs());
   if (s.phase() == net::Session::Phase::kEnded) {
-    if (o->endMessage.empty()) o->endMessage = s.EndMessage();
+    if (o->endMessage.empty()) {
+      o->endMessage = s.EndMessage();
+      ReportOutOfSync(*o);
+    }
     if (!inGame) return OnlineSteer::kStay;
     LeaveGameScreen();
     return OnlineSteer::kOnlineScreen;

@@ -10,6 +10,7 @@
 #include "effects/game_fixture.h"
 #include "game/action_feed.h"
 #include "game/match_fields.h"
+#include "game/match_view.h"
 #include "game/player_kind.h"
 #include "game/step.h"
 #include "platform/services.h"
@@ -90,8 +91,10 @@ TEST_F(StepSyncTest, SteppingAgainFromASavedMatchGivesTheSameMatch) {
         StepMatch(again, input, events);
         againEvents.insert(againEvents.end(), events.begin(), events.end());
       }
-      ASSERT_TRUE(TheMatch == live) << "frame " << f << ": stepping a copy changed the live match";
-      ASSERT_TRUE(again == TheMatch) << "frame " << f << ", " << k << " frames ahead";
+      ASSERT_TRUE(TheMatch == live) << "frame " << f << ": stepping a copy changed the live match:\n"
+                                    << DiffText(live, TheMatch);
+      ASSERT_TRUE(again == TheMatch) << "frame " << f << ", " << k << " frames ahead:\n"
+                                     << DiffText(again, TheMatch);
       ASSERT_EQ(Hash(again), Hash(TheMatch)) << "frame " << f;
       ASSERT_EQ(againEvents, firstEvents) << "frame " << f;
       for (const MatchEvent& e : firstEvents) {
@@ -147,7 +150,7 @@ TEST_F(StepSyncTest, DrawingChangesNothingInTheMatch) {
       events.Clear();
       StepMatch(TheMatch, input, events);
     }
-    EXPECT_TRUE(TheMatch == drawn);
+    EXPECT_TRUE(TheMatch == drawn) << DiffText(TheMatch, drawn);
     EXPECT_EQ(Hash(TheMatch), Hash(drawn));
     EXPECT_GT(drawn.player1.piecesLocked, 10);
   }

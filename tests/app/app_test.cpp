@@ -6,6 +6,7 @@
 
 #include "app/dump.h"
 #include "app/state.h"
+#include "game/match_view.h"
 #include "game/player.h"
 #include "input/actions.h"
 #include "input/controllers.h"
@@ -172,6 +173,7 @@ TEST(Dump, PlayerRowsNameTheSettledPieces) {
   EXPECT_EQ(all["GameMode"], 2);
   EXPECT_EQ(all["extra"], 7);
   EXPECT_EQ(all["Player2"], j);
+  EXPECT_EQ(all["Match"], MatchJson(TheMatch)) << "every field of the live match";
   ResetDumpSections();
 
   AppState = kAppTitle;

@@ -1,7 +1,8 @@
 // The field visitor covers the whole match: every byte that makes two
 // matches unequal changes the hash (and the first digest exactly for the
 // fields it counted), so two machines or a replay and its playback that
-// part anywhere are told apart.
+// part anywhere are told apart; the same byte shows in the match as JSON
+// and is named by the diff of the two matches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "game/match_fields.h"
+#include "game/match_view.h"
 #include "game/step.h"
 
 namespace plodix {
@@ -94,6 +96,7 @@ TEST(MatchFields, EveryByteThatMakesMatchesUnequalChangesTheHash) {
   }
   const std::uint64_t hash = Hash(m, kMatchDigest);
   const std::uint64_t first = Hash(m, kFirstMatchDigest);
+  const nlohmann::json json = MatchJson(m);
   int unequal = 0;
   for (std::size_t b = 0; b < sizeof(Match); ++b) {
     Match changed = m;
@@ -111,6 +114,12 @@ TEST(MatchFields, EveryByteThatMakesMatchesUnequalChangesTheHash) {
     EXPECT_NE(Hash(changed, kMatchDigest), hash) << f.name << ", byte " << b - f.offset;
     EXPECT_EQ(Hash(changed, kFirstMatchDigest) != first, f.since == kFirstMatchDigest)
         << f.name << ", byte " << b - f.offset << ": the first digest counts its own fields alone";
+    EXPECT_NE(MatchJson(changed), json) << f.name << ", byte " << b - f.offset;
+    const std::vector<FieldDiff> diff = DiffMatches(m, changed);
+    // A short list's length also brings or takes its last entries.
+    ASSERT_FALSE(diff.empty()) << f.name << ", byte " << b - f.offset;
+    EXPECT_EQ(diff[0].name, f.name);
+    EXPECT_NE(diff[0].a, diff[0].b) << f.name;
   }
   EXPECT_GT(unequal, 1000);
 }

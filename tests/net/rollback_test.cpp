@@ -248,6 +248,11 @@ TEST(NetRollback, AStateThatGoesApartIsOutOfSyncOnBothSidesAtItsFrame) {
     EXPECT_EQ(e.status(), RollbackLink::Status::kOutOfSync) << "side " << p;
     EXPECT_EQ(e.link().OutOfSyncFrame(), 120) << "side " << p;
     EXPECT_EQ(e.error(), "Out of sync at frame 120");
+    // The state each side hashed there is kept, to show its fields.
+    const Toy* hashed = e.HashedState(120);
+    ASSERT_NE(hashed, nullptr) << "side " << p;
+    EXPECT_EQ(*hashed, StraightRun(121, 0, p == 0 ? Engine::Step(&ToyStep) : differs)) << "side " << p;
+    EXPECT_EQ(e.HashedState(121), nullptr) << "side " << p;
     EXPECT_EQ(m.side[p]->Advance(0), Engine::Tick::kStopped);
   }
 }

@@ -221,6 +221,12 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
     if (*c.message) {
       EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    if (c.exitCode == 3) {
+      // Then every field of its match by name: what a replay of digests
+      // can tell of where it parted.
+      EXPECT_NE(run.err.find("the match at frame "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("\"player1\":{\"attackOut\":"), std::string::npos) << run.err;
+    }
     if (c.maxExtraKb > 0) {
       EXPECT_LT(run.peakKb, empty.peakKb + c.maxExtraKb);
     }
