@@ -158,7 +158,6 @@ FrameResult RunFrame() {
     case OnlineSteer::kStay: break;
   }
   if (AppState != kAppGame || OnlineMayStep()) StepAppState();
-  if (AppState == kAppGame) DrawOnlineNotice();
   if (App().exitRequested) return FrameResult::kExited;
   bool close = false;
   if (App().closePending) {
