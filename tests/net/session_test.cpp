@@ -353,7 +353,8 @@ TEST(NetSession, ARematchStartsOnlyOnceBothAskedAndABadMessageEndsTheSession) {
   EXPECT_TRUE(p.b.TakeGameStart(&r));
   EXPECT_EQ(p.b.GameNumber(), 1u);
   // A malformed message from the other side ends the session on this one.
-  p.link.B().Send(Bytes({4, 0, 0, 0, 0, 1, 0x80}));
+  // (a frame's actions with the pause bit, which no game action has).
+  p.link.B().Send(Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0, 1, 0x80, 5, 0, 0, 0, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff}));
   p.Run(100);
   EXPECT_EQ(p.a.phase(), Session::Phase::kEnded);
   EXPECT_NE(p.a.EndMessage().find("bad message (unknown action bits)"), std::string::npos)
