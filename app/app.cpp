@@ -55,12 +55,21 @@ ScreenHandlers DefaultScreenHandlers() {
 
 void SetScreenHandlers(const ScreenHandlers& handlers) { App().handlers = handlers; }
 
-bool StartUp(std::string* error) {
+namespace {
+
+// The start-up steps that need no device, no media and no file.
+void StartUpGameData() {
   InstallLayerHooks();
   RegisterCurves();
   InitSettingsFolder();
   ResetTextEffects();  // wave, shake, blink and rainbow defaults
   InitGameData();      // player records, menu lists, PieceShapes
+}
+
+}  // namespace
+
+bool StartUp(std::string* error) {
+  StartUpGameData();
   // Without a window or render screen nothing could ever be seen or closed.
   if (!LoadSettingsAndOpenWindow()) {
     if (error) *error = "the window could not be made: " + SdlError();
@@ -80,6 +89,12 @@ bool StartUp(std::string* error) {
   AddDumpSection(DumpOnline);
   AppState = kAppTitle;
   return true;
+}
+
+void StartUpUnshown() {
+  StartUpGameData();
+  SetGameShown(false);
+  AppState = kAppTitle;
 }
 
 void StepAppState() {
@@ -143,7 +158,6 @@ FrameResult RunFrame() {
     case OnlineSteer::kStay: break;
   }
   if (AppState != kAppGame || OnlineMayStep()) StepAppState();
-  if (AppState == kAppGame) DrawOnlineNotice();
   if (App().exitRequested) return FrameResult::kExited;
   bool close = false;
   if (App().closePending) {

@@ -37,6 +37,13 @@ void SetScreenHandlers(const ScreenHandlers& handlers);
 // be made (nothing after that step has run then).
 bool StartUp(std::string* error = nullptr);
 
+// Start-up of a game that is stepped and never shown (a replay checked
+// headless without a script): the steps of StartUp that need no device,
+// media or file, and the game screen set not to show the game. No settings
+// file is read or written, no window or render screen is made and no media
+// is loaded; AppState 0.
+void StartUpUnshown();
+
 // Runs the handler of the current AppState and moves the state machine on by
 // its result.
 void StepAppState();

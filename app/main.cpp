@@ -32,6 +32,7 @@
 #include "platform/random.h"
 #include "platform/scripted_devices.h"
 #include "platform/sdl_platform.h"
+#include "platform/silent_services.h"
 #include "platform/web_page.h"
 
 #ifdef __EMSCRIPTEN__
@@ -307,40 +308,47 @@ int StartRun(int argc, char** argv, Run* run) {
   // Closed before the window opened.
   if (g_closeSignal) return 0;
 
-  if (!StartSdlPlatform(options.sdl)) {
-    std::fprintf(stderr, "plodix: the video system could not start\n");
-    return 1;
-  }
-
-  // The whole platform, installed once before start-up: the SDL services,
-  // or in scripted runs the scripted keyboard, pads and clock and a random
-  // source seeded from --seed (1 without) over the SDL window, renderer and
-  // sound.
-  Platform platform = SdlPlatform();
   run->random = std::make_unique<SeededRandom>(options.sdl.seedGiven ? options.sdl.seed : 1);
-  if (scripted || (playback && options.sdl.headless)) {
-    platform = WithScriptedInput(platform, &run->clock, &run->keyboard, &run->pads, run->random.get());
-    if (scripted) {
-      run->runner = std::make_unique<ScriptRunner>(std::move(run->events), &run->clock,
-                                                   &run->keyboard, &run->pads);
-    }
-  } else if (playback) {
-    // Watching a replay in a window: the person's keys pause and leave it;
-    // the clock readings and the random source are the replay's.
-    platform.clock = &run->clock;
-    platform.random = run->random.get();
-  } else {
-    run->frameClock.base = platform.clock;
-    platform.clock = &run->frameClock;
-  }
-  SetPlatform(platform);
-
   // "Exit" in a menu ends the loop at once, without presenting the pass.
   SetExitHandler([] {});
-  if (std::string error; !StartUp(&error)) {
-    std::fprintf(stderr, "plodix: %s\n", error.c_str());
-    Shutdown();
-    return 1;
+  if (playback && options.sdl.headless && !scripted) {
+    // Checked headless without a script, the replay's game is stepped and
+    // never shown: nothing would look at its pictures or hear its sounds.
+    // No video, sound, window, settings file or media is brought up, only
+    // the game's data over the scripted clock, keys and pads and the seeded
+    // random source.
+    SetPlatform(WithScriptedInput(SilentPlatform(), &run->clock, &run->keyboard, &run->pads,
+                                  run->random.get()));
+    StartUpUnshown();
+  } else {
+    if (!StartSdlPlatform(options.sdl)) {
+      std::fprintf(stderr, "plodix: the video system could not start\n");
+      return 1;
+    }
+    // The whole platform, installed once before start-up: the SDL services,
+    // or in scripted runs the scripted keyboard, pads and clock and a random
+    // source seeded from --seed (1 without) over the SDL window, renderer
+    // and sound.
+    Platform platform = SdlPlatform();
+    if (scripted) {
+      platform = WithScriptedInput(platform, &run->clock, &run->keyboard, &run->pads, run->random.get());
+      run->runner = std::make_unique<ScriptRunner>(std::move(run->events), &run->clock,
+                                                   &run->keyboard, &run->pads);
+    } else if (playback) {
+      // Watching a replay in a window: the person's keys pause and leave it;
+      // the clock readings and the random source are the replay's.
+      platform.clock = &run->clock;
+      platform.random = run->random.get();
+    } else {
+      run->frameClock.base = platform.clock;
+      platform.clock = &run->frameClock;
+    }
+    SetPlatform(platform);
+    if (std::string error; !StartUp(&error)) {
+      std::fprintf(stderr, "plodix: %s\n", error.c_str());
+      Shutdown();
+      return 1;
+    }
   }
 
   // Temporary files of earlier runs killed while saving go; a save that
@@ -368,9 +376,6 @@ int StartRun(int argc, char** argv, Run* run) {
                         {"divergedAt", replay->divergedAt()}};
     });
     run->clock.now = playback->startMs();
-    // Checked headless without a script, the game is stepped and not shown:
-    // nothing would look at its pictures.
-    if (options.sdl.headless && !scripted) SetGameShown(false);
     AppState = kAppGame;
     NewGame();
   } else {

@@ -235,6 +235,10 @@ constexpr int kKindLabelMargin = 12;
 constexpr int kKindLabelY = 8;
 constexpr int kKindLabelAlpha = 220;
 
+// The notice's line: centred across the screen, half-way down.
+constexpr float kNoticeScale = 0.4f;
+constexpr int kNoticeY = 340;
+
 std::u16string_view ComputerLabel(PlayerKind kind) {
   switch (kind) {
     case PlayerKind::kEasy:
@@ -320,6 +324,12 @@ void DrawGame(bool held) {
   // game shows (the game's own pause shows it already).
   if (held && GameState != kStatePaused && MainFont) {
     DrawText(MainFont, 381, 10, u"Game pause", 1.0f, 255, -1, 0, 0.0f);
+  }
+  // The notice comes last, over everything else.
+  if (!TheEffects.notice.empty() && MainFont) {
+    const int width = TextWidth(MainFont, TheEffects.notice, kNoticeScale);
+    DrawText(MainFont, (static_cast<int>(kScreenWidth) - width) / 2, kNoticeY, TheEffects.notice,
+             kNoticeScale, 255, -1, 0);
   }
   RenderScene();
 }

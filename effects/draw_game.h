@@ -1,7 +1,8 @@
 // Drawing one frame of the game screen: background, wells with their cells,
 // falling piece and ghost, hold box, preview, garbage meter, scores, the
-// running effects (drawn, then the finished ones reaped), the solo counters
-// and the pause or game-over overlay; then the scene is rendered.
+// running effects (drawn, then the finished ones reaped), the solo counters,
+// the pause or game-over overlay and the notice over it all; then the scene
+// is rendered.
 // Uses: game (player records and game variables), effects (the list, the
 // cell offsets, the score texts, menu list), font, scene, media.
 #pragma once

@@ -124,6 +124,7 @@ void ClearEffects() {
       for (std::int64_t& offset : column) offset = 0;
     }
   }
+  TheEffects.notice.clear();
   ++TheEffects.clearCount;
 }
 

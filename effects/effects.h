@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "game/player.h"
@@ -83,6 +84,9 @@ struct EffectsState {
   // the game screen at each new game; the fall of a lost well moves it down.
   std::int64_t wellX[2] = {};
   std::int64_t wellY[2] = {};
+  // A line shown centred over the whole game picture (an online game
+  // waiting for the other side); empty for none. A new game starts without.
+  std::u16string notice;
 };
 extern EffectsState TheEffects;
 
@@ -117,7 +121,8 @@ void ReapFinishedEffects();
 void PauseEffects();
 void ResumeEffects();
 // Removes every effect without running finish procedures, empties
-// FinishedOwners and puts every cell offset back at rest.
+// FinishedOwners, puts every cell offset back at rest and takes the notice
+// away.
 void ClearEffects();
 // Back to the start-up state: ClearEffects, and the start order counted
 // from 1 again.

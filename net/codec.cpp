@@ -68,14 +68,6 @@ std::vector<std::uint8_t> Encode(const Message& m) {
       for (std::uint64_t v : m.random) w.U64(v);
       w.U32(m.game);
       break;
-    case MessageType::kInput: {
-      const std::size_t n = std::min<std::size_t>(m.actions.size(), kMaxInputRun);
-      w.U32(m.frame);
-      w.U8(static_cast<std::uint8_t>(n));
-      for (std::size_t i = 0; i < n; ++i) w.U8(m.actions[i] & kActionBitsMask);
-      break;
-    }
-    case MessageType::kHash:
     case MessageType::kGameOver:
       w.U32(m.frame);
       w.U64(m.hash);
@@ -127,21 +119,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
       for (std::uint64_t& v : m.random) ok = ok && r.U64(&v);
       ok = ok && r.U32(&m.game);
       break;
-    case MessageType::kInput: {
-      std::uint8_t n;
-      if (!r.U32(&m.frame) || !r.U8(&n)) return Fail(error, "truncated");
-      if (!FrameInRange(m.frame, error)) return false;
-      if (n == 0 || n > kMaxInputRun) return Fail(error, "bad action run length");
-      if (m.frame + n > kMaxFrame) return Fail(error, "frame number out of range");
-      if (r.Left() < n) return Fail(error, "truncated");
-      m.actions.assign(r.Here(), r.Here() + n);
-      r.Skip(n);
-      for (std::uint8_t bits : m.actions) {
-        if (bits & ~kActionBitsMask) return Fail(error, "unknown action bits");
-      }
-      break;
-    }
-    case MessageType::kHash:
     case MessageType::kGameOver:
       ok = r.U32(&m.frame) && r.U64(&m.hash);
       if (ok && !FrameInRange(m.frame, error)) return false;
@@ -186,14 +163,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::strin
   if (r.Left() != 0) return Fail(error, "trailing bytes");
   *out = std::move(m);
   return true;
-}
-
-Message InputMessage(std::uint32_t firstFrame, std::vector<std::uint8_t> actions) {
-  Message m;
-  m.type = MessageType::kInput;
-  m.frame = firstFrame;
-  m.actions = std::move(actions);
-  return m;
 }
 
 Message FrameMessage(MessageType type, std::uint32_t frame, std::uint64_t hash) {

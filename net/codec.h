@@ -27,7 +27,6 @@ inline constexpr std::uint8_t kProtocolVersion = 6;
 inline constexpr std::size_t kMaxMessageSize = 160;
 inline constexpr std::size_t kMaxTextSize = 120;
 inline constexpr std::size_t kMaxVersionSize = 32;
-inline constexpr int kMaxInputRun = 32;
 // Frames of actions one kActions message carries at most.
 inline constexpr int kMaxActionRun = 64;
 // Frame numbers stay below this (about 207 days at 60 frames a second).
@@ -40,8 +39,8 @@ enum class MessageType : std::uint8_t {
   kHello = 1,     // version and handling settings, sent by both on connecting
   kRefuse = 2,    // the settings differ: the reason, then the link closes
   kStart = 3,     // host: a game starts from this random state
-  kInput = 4,     // a run of consecutive frames' actions of the sender
-  kHash = 5,      // the sender's state hash after a frame
+  // 4 and 5 were messages of the games of earlier protocols: never sent,
+  // refused as unknown.
   kPing = 6,      // round-trip probe; answered by kPong with the same stamp
   kPong = 7,
   kGameOver = 8,  // the sender saw the game end after this frame, with this hash
@@ -83,28 +82,25 @@ struct Message {
   std::string text;                          // kRefuse: printable ASCII
   std::array<std::uint64_t, 4> random{};     // kStart
   std::uint32_t game = 0;                    // kStart: 0 first game, 1 first rematch, ...
-  std::uint32_t frame = 0;                   // kInput: first frame; kHash, kGameOver
-  std::vector<std::uint8_t> actions;         // kInput: 1..kMaxInputRun frames
-  std::uint64_t hash = 0;                    // kHash, kGameOver
+  std::uint32_t frame = 0;                   // kGameOver
+  std::uint64_t hash = 0;                    // kGameOver
   std::uint32_t stamp = 0;                   // kPing, kPong
   ActionRun run;                             // kActions
 };
 
 // The bytes of a message. Fields outside their bounds are clipped (texts
-// cut, action runs cut to kMaxInputRun, action bits masked), so what is sent
-// always decodes.
+// cut, action runs cut to kMaxActionRun, action bits masked), so what is
+// sent always decodes.
 std::vector<std::uint8_t> Encode(const Message& message);
 
 // One message from exactly size bytes. False, with *error saying why, for an
 // empty, oversized, truncated or overlong input, an unknown type, a text that
-// is not printable ASCII, an action run of 0 or more than kMaxInputRun
-// frames, action bits outside kActionBitsMask, or a frame number of
-// kMaxFrame or more (kActions: a run of more than kMaxActionRun frames, or
-// any of its frame numbers at or past kMaxFrame, kNoHashFrame aside).
+// is not printable ASCII, an action run of more than kMaxActionRun frames,
+// action bits outside kActionBitsMask, or a frame number at or past
+// kMaxFrame (kNoHashFrame aside).
 bool Decode(const std::uint8_t* data, std::size_t size, Message* out, std::string* error);
 
 // Shorthands.
-Message InputMessage(std::uint32_t firstFrame, std::vector<std::uint8_t> actions);
 Message FrameMessage(MessageType type, std::uint32_t frame, std::uint64_t hash);
 Message StampMessage(MessageType type, std::uint32_t stamp);
 Message PlainMessage(MessageType type);

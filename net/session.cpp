@@ -237,11 +237,6 @@ void Session::OnMessage(const Message& m, std::int64_t nowMs) {
     case MessageType::kGameOver:
       if (!rollback_) return EndOrWait("The other side sent a bad message (no game running)", true);
       return TakeRollback(m);
-    case MessageType::kInput:
-    case MessageType::kHash:
-      // Messages of the games of earlier protocols, which no game of this
-      // one sends.
-      return EndOrWait("The other side sent a bad message (no game of that kind)", true);
     default:
       return;
   }

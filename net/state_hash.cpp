@@ -1,7 +1,6 @@
 #include "net/state_hash.h"
 
 #include "game/match_fields.h"
-#include "game/player.h"
 
 namespace plodix::net {
 
@@ -10,7 +9,5 @@ std::uint64_t MatchStateHash(const Match& match) {
   h.AddMatch(match);
   return h.h;
 }
-
-std::uint64_t GameStateHash() { return MatchStateHash(TheMatch); }
 
 }  // namespace plodix::net

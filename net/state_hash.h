@@ -16,9 +16,7 @@ struct Match;
 
 namespace plodix::net {
 
-// The live match (which holds its own random state).
-std::uint64_t GameStateHash();
-// A kept match.
+// A match (which holds its own random state).
 std::uint64_t MatchStateHash(const Match& match);
 
 }  // namespace plodix::net

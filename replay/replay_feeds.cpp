@@ -229,16 +229,18 @@ void ReplayPlayback::OnFrame(std::int64_t, FrameActions& actions) {
     if (resume) paused_ = false;
     return;
   }
-  // Checked as the file's format counts it.
-  const std::uint64_t digest = GameDigest(replay_.formatVersion);
-  if (next_ % kReplayDigestEvery == 0 && divergedAt_ < 0 &&
-      digest != replay_.digests[next_ / kReplayDigestEvery]) {
-    Diverged(next_);
+  // Checked as the file's format counts it, and only in the frames that
+  // hold a stored digest: the hash covers the whole match.
+  const bool last = next_ + 1 == replay_.frames.size();
+  const bool stored = next_ % kReplayDigestEvery == 0;
+  if (divergedAt_ < 0 && (stored || last)) {
+    const std::uint64_t digest = GameDigest(replay_.formatVersion);
+    if ((stored && digest != replay_.digests[next_ / kReplayDigestEvery]) ||
+        (last && digest != replay_.finalDigest)) {
+      Diverged(next_);
+    }
   }
-  if (next_ + 1 == replay_.frames.size()) {
-    if (divergedAt_ < 0 && digest != replay_.finalDigest) Diverged(next_);
-    finished_ = true;
-  }
+  if (last) finished_ = true;
   actions.player[0] = UnpackActions(replay_.frames[next_].actions[0]);
   actions.player[1] = UnpackActions(replay_.frames[next_].actions[1]);
   reading_ = pending_;

@@ -137,13 +137,16 @@ void NewGame() {
   PlayerKeys* keys = TheScreens.playerKeys;
   keys[0].padIndex = 0;
   keys[1].padIndex = 1;
+  const bool shown = TheScreens.gameShown;
   if (GameMode == kModeSolo) {
     WellX(Player1) = kSoloBoardX;
     WellY(Player1) = kBoardY;
-    FreeTextObject(LinesValueText);
-    LinesValueText = NewCounterText(300, 340);
-    FreeTextObject(LevelValueText);
-    LevelValueText = NewCounterText(300, 440);
+    if (shown) {
+      FreeTextObject(LinesValueText);
+      LinesValueText = NewCounterText(300, 340);
+      FreeTextObject(LevelValueText);
+      LevelValueText = NewCounterText(300, 440);
+    }
   } else {
     WellX(Player1) = kVersusBoardX1;
     WellY(Player1) = kBoardY;
@@ -153,6 +156,8 @@ void NewGame() {
   CopyKeyBindings(keys[0], kP1Up);
   CopyKeyBindings(keys[1], kP2Up);
   RunActionFeedsNewGame();
+  // A game not shown starts no text, effect or sound.
+  if (!shown) return;
   for (PlayerState* player : {&Player1, &Player2}) {
     FreeTextObject(ScoreText(*player));
     ScoreText(*player) = CreateTextObject(static_cast<int>(WellX(*player)), 620, 260, 100, 2);

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "effects/effects.h"
 #include "effects/hud.h"
-#include "font/bitmap_font.h"
 #include "game/action_feed.h"
 #include "game/match_view.h"
 #include "game/player.h"
@@ -123,6 +123,17 @@ PlayerKind& LocalKind() {
   return kind;
 }
 
+// While a game waits for the other side past its guesses (longer than a
+// network's ordinary jitter), the line over its picture: how long it has
+// waited and that the menu key leaves. Empty otherwise.
+std::u16string WaitNotice(const Online& o) {
+  if (o.waitingSince < 0 || o.session->phase() != net::Session::Phase::kPlaying) return {};
+  const std::int64_t waited = SteadyMs() - o.waitingSince;
+  if (waited < 100) return {};
+  const std::string text =
+      "Waiting for the other player (" + std::to_string(waited / 1000) + " s) - Escape leaves";
+  return std::u16string(text.begin(), text.end());
+}
 
 class OnlineFeed : public ActionFeed {
  public:
@@ -182,6 +193,7 @@ class OnlineFeed : public ActionFeed {
     } else {
       o.waitingSince = -1;
     }
+    TheEffects.notice = WaitNotice(o);
     // The picture shows the newest match, guessed frames included.
     const int rerunBefore = engine.counters().framesRerun;
     TheMatch = engine.Current();
@@ -328,53 +340,6 @@ bool Open(std::unique_ptr<net::Transport> transport, net::Role role, std::uint64
   return true;
 }
 
-// Over the still picture of a game waiting for the other side: how long it
-// has waited and that the menu key leaves. Nothing of the game runs or is
-// drawn again (drawing it would move its animations on this side only): an
-// opaque banner and the notice's glyphs go straight onto the picture, so
-// drawing them again each pass leaves one clean copy.
-void DrawWaitNotice(std::int64_t waited) {
-  // A wait shorter than a few frames is a network's ordinary jitter.
-  if (waited < 100 || !MainFont) return;
-  RenderBackend& render = *Plat().render;
-  int atlasW = 0, atlasH = 0;
-  if (!render.TextureSize(MainFont->atlasTexture, &atlasW, &atlasH) || atlasW <= 0 || atlasH <= 0) {
-    return;
-  }
-  const std::string text = "Waiting for the other player (" + std::to_string(waited / 1000) +
-                           " s) - Escape leaves";
-  const std::u16string line(text.begin(), text.end());
-  constexpr float kScale = 0.4f;
-  const float w = static_cast<float>(TextWidth(MainFont, line, kScale));
-  const float h = static_cast<float>(TextHeight(MainFont, line, kScale));
-  const float x = (1280.0f - w) / 2, y = 340.0f;
-  auto quad = [](std::vector<Vertex>& v, std::vector<int>& index, float x0, float y0, float x1,
-                 float y1, std::uint8_t shade, float u0, float v0, float u1, float v1) {
-    const int first = static_cast<int>(v.size());
-    v.push_back({x0, y0, shade, shade, shade, 255, u0, v0});
-    v.push_back({x1, y0, shade, shade, shade, 255, u1, v0});
-    v.push_back({x1, y1, shade, shade, shade, 255, u1, v1});
-    v.push_back({x0, y1, shade, shade, shade, 255, u0, v1});
-    for (const int i : {0, 1, 2, 0, 2, 3}) index.push_back(first + i);
-  };
-  std::vector<Vertex> banner, glyphs;
-  std::vector<int> bannerIndex, glyphIndex;
-  quad(banner, bannerIndex, x - 24, y - 12, x + w + 24, y + h + 12, 20, 0, 0, 0, 0);
-  float pen = x;
-  for (const char16_t ch : line) {
-    const Char& g = GlyphOf(MainFont, ch);
-    if (g.Width > 0 && g.Height > 0) {
-      quad(glyphs, glyphIndex, pen, y, pen + g.Width * kScale, y + g.Height * kScale, 255,
-           static_cast<float>(g.X) / atlasW, static_cast<float>(g.Y) / atlasH,
-           static_cast<float>(g.X + g.Width) / atlasW, static_cast<float>(g.Y + g.Height) / atlasH);
-    }
-    pen += g.Width * kScale;
-  }
-  render.DrawTriangles(0, banner.data(), static_cast<int>(banner.size()), bannerIndex.data(),
-                       static_cast<int>(bannerIndex.size()));
-  render.DrawTriangles(MainFont->atlasTexture, glyphs.data(), static_cast<int>(glyphs.size()),
-                       glyphIndex.data(), static_cast<int>(glyphIndex.size()));
-}
 
 }  // namespace
 
@@ -478,13 +443,6 @@ bool OnlineMayStep() {
   return true;
 }
 
-void DrawOnlineNotice() {
-  Online* o = Current().get();
-  if (!o || !o->engine || o->waitingSince < 0) return;
-  if (o->session->phase() != net::Session::Phase::kPlaying) return;
-  DrawWaitNotice(SteadyMs() - o->waitingSince);
-}
-
 OnlinePhase CurrentOnlinePhase() {
   Online* o = Current().get();
   if (!o) return OnlinePhase::kNone;
@@ -532,6 +490,7 @@ void CloseOnline() {
   RemoveActionFeed(o->feed.get());
   RestoreServices(*o);
   PlayerKinds[0] = PlayerKinds[1] = PlayerKind::kHuman;
+  TheEffects.notice.clear();
   o.reset();
 }
 

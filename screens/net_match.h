@@ -5,7 +5,7 @@
 // the joiner) in the frame they are read, and the network drives the other
 // (guessed until its actions arrive). Both machines run both wells.
 // Uses: net (session, rollback, ENet link, state hash), screens/game_screen.h
-// (NewGame), font (the notice of a wait), game (mode,
+// (NewGame), effects (the notice of a wait), game (mode,
 // state, player kinds, action feeds, the end hook), input (settings, keys),
 // platform (clock, random source, keyboard and pads), nlohmann-json (the
 // dump).
@@ -47,10 +47,6 @@ OnlineSteer OnlinePump(bool inGame);
 // May the game screen run this pass? While a game is playing (the rollback
 // engine then decides whether a frame runs); true when no session runs.
 bool OnlineMayStep();
-
-// After the game screen drew its picture: while the game waits for the
-// other side past its guesses, says so over the picture.
-void DrawOnlineNotice();
 
 // The session's state for the online screens.
 enum class OnlinePhase { kNone, kWaiting, kPlaying, kAfterGame, kEnded };

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/match_fields.h"
@@ -75,6 +76,30 @@ Match PlayedMatch() {
     StepMatch(m, input, events);
   }
   return m;
+}
+
+// The hash covers every rule field: a change to any of those it once left
+// out (the falling piece's turn, the combo bonus, the lock-delay fields, the
+// hold-once flag, rows waiting to collapse) is seen.
+TEST(MatchFields, EveryRuleFieldCounts) {
+  const Match fresh{};
+  const std::uint64_t base = Hash(fresh, kMatchDigest);
+  const std::pair<const char*, void (*)(Match&)> changes[] = {
+      {"turned cells", [](Match& m) { m.player1.cells.x[1] = 1; }},
+      {"combo bonus", [](Match& m) { m.player2.comboBonus = 0.2f; }},
+      {"lock wait", [](Match& m) { m.player1.lockTimerAt = 500; }},
+      {"lock resets", [](Match& m) { m.player2.lockResets = 3; }},
+      {"hold used", [](Match& m) { m.player1.holdUsed = 1; }},
+      {"rows to collapse", [](Match& m) { m.player2.clearedRows = {22}; }},
+      {"landing row", [](Match& m) { m.player1.landingRow = 20; }},
+      {"handling", [](Match& m) { m.handling = 1; }},
+      {"a settled cell", [](Match& m) { m.player2.board[9][22].code = kCellGarbage; }},
+  };
+  for (const auto& [name, change] : changes) {
+    Match m = fresh;
+    change(m);
+    EXPECT_NE(Hash(m, kMatchDigest), base) << name;
+  }
 }
 
 TEST(MatchFields, EveryByteThatMakesMatchesUnequalChangesTheHash) {

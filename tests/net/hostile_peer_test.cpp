@@ -13,6 +13,7 @@
 #if __has_include(<enet/enet.h>)
 #include <enet/enet.h>
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -221,6 +222,27 @@ struct Peer {
   bool disconnected = false;
 };
 
+// Near-white pixels of the band half-way down the screen where the notice of
+// a wait stands; -1 when the picture cannot be read.
+int NoticeBandWhite(const fs::path& shot) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, shot.c_str())) return -1;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+  png_image_free(&image);
+  if (!read || image.width < 1280 || image.height < 400) return -1;
+  int white = 0;
+  for (std::size_t y = 340; y < 390; ++y) {
+    for (std::size_t x = 200; x < 1080; ++x) {
+      const std::uint8_t* p = &rgba[(y * image.width + x) * 4];
+      white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+    }
+  }
+  return white;
+}
+
 // A peer that stops sending actions but keeps answering: the host's picture
 // stays with a notice of the wait, and Escape leaves during it.
 TEST(HostilePeer, AStallShowsTheWaitAndEscapeLeavesDuringIt) {
@@ -239,6 +261,7 @@ TEST(HostilePeer, AStallShowsTheWaitAndEscapeLeavesDuringIt) {
   EXPECT_EQ(stall["Online"]["frame"], 20 + plodix::net::kMaxPrediction);
   EXPECT_GT(stall["Online"]["waitedFrames"].get<int>(), 0);
   EXPECT_GE(stall["Online"]["waitingMs"].get<int>(), 1000);
+  EXPECT_GT(NoticeBandWhite(host.dir / "stall.png"), 500) << "no notice of the wait";
   const nlohmann::json left = ReadJson(host.dir / "left.json");
   EXPECT_EQ(left["AppState"], 5);
   EXPECT_EQ(left["Online"]["message"], "You left");

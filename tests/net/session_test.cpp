@@ -11,7 +11,6 @@
 #include "net/codec.h"
 #include "net/loopback.h"
 #include "net/session.h"
-#include "net/state_hash.h"
 #include "game/player.h"
 
 namespace plodix::net {
@@ -44,8 +43,7 @@ TEST(NetCodec, EveryMessageDecodesToWhatWasEncoded) {
   bare.received = kMaxFrame;
   const std::vector<Message> all = {
       ActionsMessage(run), ActionsMessage(bare),
-      hello, start, refuse, InputMessage(12, {0, 0x7f, 5}),
-      FrameMessage(MessageType::kHash, 30, 0x1234567890abcdefull),
+      hello, start, refuse,
       FrameMessage(MessageType::kGameOver, 99, 42), StampMessage(MessageType::kPing, 77),
       StampMessage(MessageType::kPong, 77), PlainMessage(MessageType::kRematch),
       PlainMessage(MessageType::kLeave)};
@@ -60,8 +58,6 @@ TEST(NetCodec, EveryMessageDecodesToWhatWasEncoded) {
 
 TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
   std::vector<std::uint8_t> huge(kMaxMessageSize + 1, 4);
-  std::vector<std::uint8_t> longRun = Bytes({4, 0, 0, 0, 0, kMaxInputRun + 1});
-  longRun.resize(longRun.size() + kMaxInputRun + 1, 0);
   // kActions: game, first frame, run length, the run, received, frame, lead, hash frame [, hash].
   const auto actions = [](std::vector<std::uint8_t> run, std::vector<std::uint8_t> tail) {
     std::vector<std::uint8_t> b = Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0});
@@ -83,15 +79,13 @@ TEST(NetCodec, MalformedMessagesAreRejectedWithAReason) {
       {"oversized", huge, "too large"},
       {"unknown type", Bytes({99}), "unknown message type"},
       {"type zero", Bytes({0}), "unknown message type"},
-      {"truncated hash", Bytes({5, 30, 0, 0, 0, 1, 2}), "truncated"},
+      // The types of the games of earlier protocols (a run of inputs, a
+      // state hash), well formed as they were: no longer known.
+      {"an earlier protocol's inputs", Bytes({4, 0, 0, 0, 0, 3, 1, 2, 0x7f}), "unknown message type"},
+      {"an earlier protocol's hash", Bytes({5, 30, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), "unknown message type"},
+      {"truncated game over", Bytes({8, 30, 0, 0, 0, 1, 2}), "truncated"},
       {"trailing bytes", Bytes({9, 0}), "trailing"},
-      {"input run of zero", Bytes({4, 0, 0, 0, 0, 0}), "run length"},
-      {"input run too long", longRun, "run length"},
-      {"input shorter than its run", Bytes({4, 0, 0, 0, 0, 3, 1, 2}), "truncated"},
-      {"pause bit", Bytes({4, 0, 0, 0, 0, 1, 0x80}), "action bits"},
-      {"frame out of range", Bytes({4, 0, 0, 0, 0x40, 1, 0}), "out of range"},
-      {"run past the frame range", Bytes({4, 0xff, 0xff, 0xff, 0x3f, 2, 0, 0}), "out of range"},
-      {"hash frame out of range", Bytes({5, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}), "out of range"},
+      {"game over frame out of range", Bytes({8, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}), "out of range"},
       {"text longer than its bound", Bytes({2, 121}), "too long"},
       {"text not printable", Bytes({2, 2, 'a', 0x07}), "printable"},
       {"text shorter than its count", Bytes({2, 5, 'a'}), "truncated"},
@@ -359,7 +353,8 @@ TEST(NetSession, ARematchStartsOnlyOnceBothAskedAndABadMessageEndsTheSession) {
   EXPECT_TRUE(p.b.TakeGameStart(&r));
   EXPECT_EQ(p.b.GameNumber(), 1u);
   // A malformed message from the other side ends the session on this one.
-  p.link.B().Send(Bytes({4, 0, 0, 0, 0, 1, 0x80}));
+  // (a frame's actions with the pause bit, which no game action has).
+  p.link.B().Send(Bytes({11, 1, 0, 0, 0, 8, 0, 0, 0, 1, 0x80, 5, 0, 0, 0, 9, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff}));
   p.Run(100);
   EXPECT_EQ(p.a.phase(), Session::Phase::kEnded);
   EXPECT_NE(p.a.EndMessage().find("bad message (unknown action bits)"), std::string::npos)
@@ -404,32 +399,6 @@ TEST(NetSession, AStartCopyThatOvertakesTheRematchBeginsTheGameOnce) {
     EXPECT_FALSE(p.a.RemoteRematch());
     EXPECT_FALSE(p.b.RemoteRematch()) << game;
   }
-}
-
-// The state hash covers every rule field: a change to any of those it once
-// left out (the falling piece's turn, the combo bonus, the lock-delay fields,
-// the hold-once flag, rows waiting to collapse) is seen.
-TEST(NetStateHash, EveryRuleFieldCounts) {
-  InitGameData();
-  const std::uint64_t base = GameStateHash();
-  const std::pair<const char*, void (*)()> changes[] = {
-      {"turned cells", [] { Player1.cells.x[1] = 1; }},
-      {"combo bonus", [] { Player2.comboBonus = 0.2f; }},
-      {"lock wait", [] { Player1.lockTimerAt = 500; }},
-      {"lock resets", [] { Player2.lockResets = 3; }},
-      {"hold used", [] { Player1.holdUsed = 1; }},
-      {"rows to collapse", [] { Player2.clearedRows = {22}; }},
-      {"landing row", [] { Player1.landingRow = 20; }},
-      {"handling", [] { Handling = 1; }},
-      {"a settled cell", [] { Player2.board[9][22].code = kCellGarbage; }},
-  };
-  for (const auto& [name, change] : changes) {
-    InitGameData();
-    change();
-    EXPECT_NE(GameStateHash(), base) << name;
-  }
-  InitGameData();
-  EXPECT_EQ(GameStateHash(), base);
 }
 
 }  // namespace

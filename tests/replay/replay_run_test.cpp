@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/player.h"
 #include "replay/replay_feeds.h"
 #include "replay/replay_file.h"
 #include "platform/key_codes.h"
@@ -92,8 +93,11 @@ std::string Tap(int ms, int code) {
 
 // Past the title into a solo game (its countdown starts at about 700 ms).
 std::string StartSolo() { return Tap(0, kEscape) + Tap(600, kReturn); }
+// The same into a versus game.
+std::string StartVersus() { return Tap(0, kEscape) + Tap(300, kKeyDown) + Tap(600, kReturn); }
 
-// Records one solo game played by script; the replay it left.
+// Records one game played by script; the replay it left (the longest, where
+// a restart or a rematch began another).
 Replay Record(const fs::path& folder, const std::string& name, const std::string& script) {
   const fs::path appData = folder / name;
   const fs::path scriptFile = folder / (name + ".script");
@@ -104,7 +108,9 @@ Replay Record(const fs::path& folder, const std::string& name, const std::string
   std::string error;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(appData / "Plodix" / "Replays", ec)) {
-    EXPECT_TRUE(ReadReplayFile(entry.path().string(), &replay, &error)) << error;
+    Replay read;
+    EXPECT_TRUE(ReadReplayFile(entry.path().string(), &read, &error)) << error;
+    if (read.frames.size() > replay.frames.size()) replay = std::move(read);
   }
   EXPECT_FALSE(replay.frames.empty()) << name;
   return replay;
@@ -141,6 +147,17 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
                                       Tap(4300, kSoftDrop) + Tap(4500, kSoftDrop) + Tap(4700, kSoftDrop) +
                                       Tap(5000, kHold) + "9000 quit\n");
 
+  // A versus game paused and resumed, topped out by player 1, then
+  // "Rematch"; and one left by "Restart" from the pause menu.
+  const Replay rematch = Record(folder, "rematch",
+                                StartVersus() + Tap(3500, kEscape) + Tap(3800, kHold) + drops +
+                                    Tap(11000, kHold) + "12000 quit\n");
+  const Replay restart = Record(folder, "restart",
+                                StartVersus() + Tap(3500, kHardDrop) + Tap(4000, kEscape) +
+                                    Tap(4300, kSoftDrop) + Tap(4600, kHold) + "5500 quit\n");
+  EXPECT_EQ(rematch.mode, kModeVersus);
+  EXPECT_EQ(restart.mode, kModeVersus);
+
   // Idle frames after the recorded "Main menu": the game is left before the
   // replay's end, so it went another way.
   Replay leftEarly = pauseToMenu;
@@ -167,6 +184,10 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
   Replay hostileVersion = pauseToMenu;
   hostileVersion.gameVersion = std::string("\x1b[2J\x07" "evil\0tail", 14);
 
+  // A script that outlasts every replay here: the run takes the full media
+  // path and still ends with the replay.
+  const fs::path longScript = folder / "long.script";
+  std::ofstream(longScript) << "3600000 quit\n";
   const fs::path dumpScript = folder / "dump.script";
   std::ofstream(dumpScript) << "100 dump " << (folder / "played.json").string() << "\n"
                             << "2000 dump " << (folder / "late.json").string() << "\n";
@@ -185,6 +206,8 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
       {"main menu from pause", Write(folder, "a.replay", EncodeReplay(pauseToMenu)), 0, "", {}, 0},
       {"main menu from game over", Write(folder, "b.replay", EncodeReplay(overToMenu)), 0, "", {}, 0},
       {"exit from pause", Write(folder, "c.replay", EncodeReplay(pauseExit)), 0, "", {}, 0},
+      {"versus rematch after a pause", Write(folder, "l.replay", EncodeReplay(rematch)), 0, "", {}, 0},
+      {"versus restart", Write(folder, "m.replay", EncodeReplay(restart)), 0, "", {}, 0},
       {"main menu before the replay's end", Write(folder, "k.replay", EncodeReplay(leftEarly)), 3,
        "diverged at frame", {}, 0},
       {"exit after the last digest differed", Write(folder, "d.replay", EncodeReplay(finalDiffers)), 3,
@@ -235,6 +258,13 @@ TEST(ReplayRun, EachWayOfEndingGivesItsExitCode) {
     }
     EXPECT_EQ(run.err.find("tail"), std::string::npos) << "printed past a NUL";
     EXPECT_FALSE(fs::exists(folder / "late.json")) << "ran on after the divergence";
+    // Checked without a script the game is never shown and no media loads;
+    // with one it is drawn: the verdict is the same either way.
+    std::vector<std::string> other{"--headless", "--fast", "--replay", c.file.string()};
+    if (c.extra.empty()) other.insert(other.end(), {"--script", longScript.string()});
+    const GameRun twin = RunGame(folder / "play", other);
+    EXPECT_EQ(twin.exitCode, run.exitCode) << twin.err;
+    EXPECT_EQ(twin.err, run.err);
   }
   EXPECT_FALSE(fs::exists(folder / "play" / "Plodix" / "Replays")) << "playback records nothing";
   EXPECT_FALSE(fs::exists(folder / "play" / "Plodix" / "Records.json")) << "a solo game over counted";

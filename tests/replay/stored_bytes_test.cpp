@@ -68,7 +68,6 @@ std::uint64_t MessageFields(const net::Message& m) {
   for (std::uint64_t w : m.random) f.Add(w);
   f.Add(m.game);
   f.Add(m.frame);
-  for (std::uint8_t a : m.actions) f.Add(a);
   f.Add(m.hash);
   f.Add(m.stamp);
   const net::ActionRun& run = m.run;
@@ -107,35 +106,46 @@ TEST(StoredBytes, KeptReplaysDecodeAsMadeAndEncodeToTheSameBytes) {
 }
 
 // Each stream is a run of messages, each a length byte and that many bytes.
+// Messages of the types the games of earlier protocols sent (4, a run of
+// inputs; 5, a state hash) are refused as unknown.
 TEST(StoredBytes, KeptMessageStreamsDecodeAsMadeAndEncodeToTheSameBytes) {
   struct Case {
     const char* file;
     int messages;
+    int retired;  // of those, refused as of a type no longer known
     std::uint64_t fields;
   };
   const Case cases[] = {
-      {"actions", 4, 15757602482138074533ull},  {"greeting", 3, 3148194709255918485ull},
-      {"inputs", 4, 16691242335388568685ull},   {"refuse", 1, 2184664796425790556ull},
-      {"start", 3, 12297320613506720241ull},
+      {"actions", 4, 0, 15757602482138074533ull}, {"greeting", 3, 0, 3148194709255918485ull},
+      {"inputs", 4, 3, 7956801700064204523ull},  {"refuse", 1, 0, 2184664796425790556ull},
+      {"start", 3, 0, 12297320613506720241ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::vector<std::uint8_t> bytes = ReadBytes(Corpus("net_message") / c.file);
     ASSERT_FALSE(bytes.empty());
     Fold all;
-    int decoded = 0;
+    int decoded = 0, retired = 0;
     for (std::size_t pos = 0; pos < bytes.size();) {
       const std::size_t n = bytes[pos++];
       ASSERT_LE(n, bytes.size() - pos);
       net::Message m;
       std::string error;
+      if (n > 0 && (bytes[pos] == 4 || bytes[pos] == 5)) {
+        EXPECT_FALSE(net::Decode(bytes.data() + pos, n, &m, &error)) << "at byte " << pos;
+        EXPECT_EQ(error, "unknown message type");
+        ++retired;
+        pos += n;
+        continue;
+      }
       ASSERT_TRUE(net::Decode(bytes.data() + pos, n, &m, &error)) << error << " at byte " << pos;
       EXPECT_EQ(net::Encode(m), std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n));
       all.Add(MessageFields(m));
       ++decoded;
       pos += n;
     }
-    EXPECT_EQ(decoded, c.messages);
+    EXPECT_EQ(decoded + retired, c.messages);
+    EXPECT_EQ(retired, c.retired);
     EXPECT_EQ(all.h, c.fields);
   }
 }
