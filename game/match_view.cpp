@@ -3,6 +3,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -17,8 +19,16 @@ template <class T>
 std::string ValueText(const T& value) {
   if constexpr (std::is_floating_point_v<T>) {
     char text[64];
+#if defined(__cpp_lib_to_chars)
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
+#else
+    // A C++ library without floating-point to_chars (the browser build's):
+    // enough digits to read the same value back.
+    const int n = std::snprintf(text, sizeof text, "%.*g", std::numeric_limits<T>::max_digits10,
+                                static_cast<double>(value));
+    return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+#endif
   } else {
     return std::to_string(value);
   }
