@@ -88,11 +88,12 @@ void CopyKeyBindings(PlayerKeys& player, int first) {
   player.keyHold = static_cast<double>(KeyBindings[first + 6]);
 }
 
-std::vector<int> BoundKeys() {
+std::bitset<256> BoundKeys() {
+  std::bitset<256> keys;
   // The menu keys ReadActions reads besides the bindings.
-  std::vector<int> keys{kKeyEscape, kKeyReturn, kKeyQ};
+  for (const int code : {kKeyEscape, kKeyReturn, kKeyQ}) keys.set(static_cast<std::size_t>(code));
   for (const std::int64_t code : KeyBindings) {
-    if (code >= 1 && code <= 255) keys.push_back(static_cast<int>(code));
+    if (code >= 1 && code <= 255) keys.set(static_cast<std::size_t>(code));
   }
   return keys;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -69,10 +70,11 @@ extern int ConfirmLatch;
 // sets flags. Takes a fresh keyboard snapshot and pad read.
 ActionRecord ReadActions(const PlayerKeys* player, ActionRecord* into = nullptr);
 
-// The keys the players and the menus act on: every player's bound key (those
-// that name a key, 1..255) and the menu keys (Escape, Return, Q); repeats
-// kept. Capturing a new binding and the credits take any key besides.
-std::vector<int> BoundKeys();
+// The keys the players and the menus act on, by key code (bit n for code n):
+// every player's bound key (those that name a key, 1..255) and the menu keys
+// (Escape, Return, Q). Capturing a new binding and the credits take any key
+// besides. A plain value: asked every browser frame, it allocates nothing.
+std::bitset<256> BoundKeys();
 
 // Start-up state of everything in input/: settings globals, controllers and
 // ConfirmLatch.

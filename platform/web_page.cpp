@@ -94,18 +94,16 @@ void WebFrameDone(double milliseconds) {
   EM_ASM({ if (Module.plodixFrameDone) Module.plodixFrameDone($0); }, milliseconds);
 }
 
-void WebKeysBound(const std::vector<int>& keyCodes) {
-  std::vector<int> codes = keyCodes;
-  std::sort(codes.begin(), codes.end());
-  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-  static std::vector<int> sent;
+void WebKeysBound(const std::bitset<256>& keyCodes) {
+  static std::bitset<256> sent;
   static bool told = false;
-  if (told && codes == sent) return;
+  if (told && keyCodes == sent) return;
   told = true;
-  sent = codes;
+  sent = keyCodes;
   // The names, one a line.
   std::string list;
-  for (int code : codes) {
+  for (int code = 0; code < 256; ++code) {
+    if (!keyCodes.test(static_cast<std::size_t>(code))) continue;
     if (const char* name = BrowserKeyName(code)) list.append(name).append("\n");
   }
   EM_ASM({ if (Module.plodixKeysBound) Module.plodixKeysBound(UTF8ToString($0)); }, list.c_str());
@@ -122,7 +120,7 @@ void WebFullScreen(bool on) {
 
 void WebRunEnded(int) {}
 void WebFrameDone(double) {}
-void WebKeysBound(const std::vector<int>&) {}
+void WebKeysBound(const std::bitset<256>&) {}
 void WebFullScreen(bool) {}
 
 #endif

@@ -2,7 +2,7 @@
 // native game these do nothing.
 #pragma once
 
-#include <vector>
+#include <bitset>
 
 namespace plodix {
 
@@ -14,10 +14,10 @@ void WebRunEnded(int exitCode);
 // keeps their costs).
 void WebFrameDone(double milliseconds);
 
-// The keys the game acts on (key codes, any order): the page keeps the
+// The keys the game acts on (bit n for key code n): the page keeps the
 // browser's own action of every other key (reload, the address bar ...).
 // Tells the page only when the set changed since the last call.
-void WebKeysBound(const std::vector<int>& keyCodes);
+void WebKeysBound(const std::bitset<256>& keyCodes);
 
 // The player chose full screen (true) or a window (false): the page asks the
 // browser at once, or at the next click or key when the browser wants one

@@ -209,7 +209,7 @@ TEST_F(InputTest, KeyCodesOutsideTheKeyboardAreNeverHeld) {
 TEST_F(InputTest, BoundKeysAreTheKeysTheReadingsActOn) {
   auto check = [&](const char* what) {
     SCOPED_TRACE(what);
-    const std::vector<int> bound = BoundKeys();
+    const std::bitset<256> bound = BoundKeys();
     PlayerKeys p1, p2;
     CopyKeyBindings(p1, kP1Up);
     CopyKeyBindings(p2, kP2Up);
@@ -218,7 +218,7 @@ TEST_F(InputTest, BoundKeysAreTheKeysTheReadingsActOn) {
       platform_.keyboard.Press(code);
       const bool acts = PackActions(ReadActions(nullptr)) != 0 ||
                         PackActions(ReadActions(&p1)) != 0 || PackActions(ReadActions(&p2)) != 0;
-      const bool listed = std::find(bound.begin(), bound.end(), code) != bound.end();
+      const bool listed = bound.test(static_cast<std::size_t>(code));
       EXPECT_EQ(acts, listed) << "key code " << code;
     }
   };
