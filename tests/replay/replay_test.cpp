@@ -13,6 +13,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/player.h"
@@ -334,7 +335,17 @@ TEST(ReplayGame, ARestartWithKeysHeldAndAnOlderFormatPlayBackAsRecorded) {
             0);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder / "Plodix" / "Replays")) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  // Oldest first: by the time in the name, then by the suffix a game ending
+  // in the same second takes ("replay-T.replay", then "replay-T-2.replay"),
+  // which plain name order would put first.
+  const auto order = [](const fs::path& file) {
+    const std::string stem = file.stem().string();  // replay-YYYYMMDD-HHMMSS[-N]
+    const std::size_t time = std::string("replay-YYYYMMDD-HHMMSS").size();
+    const int suffix = stem.size() > time ? std::stoi(stem.substr(time + 1)) : 1;
+    return std::make_pair(stem.substr(0, time), suffix);
+  };
+  std::sort(files.begin(), files.end(),
+            [&](const fs::path& a, const fs::path& b) { return order(a) < order(b); });
   ASSERT_EQ(files.size(), 2u);
   Replay restarted;
   std::string error;
